@@ -1,0 +1,62 @@
+#include "platform/seams.h"
+
+namespace seam {
+namespace {
+MessageBoxFn g_messageBox = nullptr;
+TickFn g_tick = nullptr;
+KeyStateFn g_keyState = nullptr;
+std::string g_programFolder;
+std::string g_programFile;
+std::string g_winIni;
+} // namespace
+
+void SetMessageBox(MessageBoxFn fn) { g_messageBox = fn; }
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    if (g_messageBox) return g_messageBox(owner, text, caption, flags);
+    return ::MessageBoxA(owner, text, caption, flags);
+}
+
+void SetTickSource(TickFn fn) { g_tick = fn; }
+DWORD TickCount() { return g_tick ? g_tick() : ::GetTickCount(); }
+
+void SetKeyState(KeyStateFn fn) { g_keyState = fn; }
+SHORT KeyState(int vk) { return g_keyState ? g_keyState(vk) : ::GetKeyState(vk); }
+
+void SetProgramFile(const std::string& path) { g_programFile = path; }
+std::string ProgramFile()
+{
+    if (!g_programFile.empty()) return g_programFile;
+    char buf[MAX_PATH];
+    DWORD n = ::GetModuleFileNameA(nullptr, buf, sizeof buf);
+    return std::string(buf, n < sizeof buf ? n : 0);
+}
+
+void SetProgramFolder(const std::string& folder)
+{
+    g_programFolder = folder;
+    if (!g_programFolder.empty() && g_programFolder.back() != '\\') g_programFolder += '\\';
+}
+std::string ProgramFolder()
+{
+    if (!g_programFolder.empty()) return g_programFolder;
+    std::string file = ProgramFile();
+    std::string::size_type slash = file.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+void SetWinIniFile(const std::string& path) { g_winIni = path; }
+DWORD GetWinIniString(const char* section, const char* key, const char* def, char* buf, DWORD size)
+{
+    if (!g_winIni.empty())
+        return ::GetPrivateProfileStringA(section, key, def, buf, size, g_winIni.c_str());
+    return ::GetProfileStringA(section, key, def, buf, size);
+}
+BOOL WriteWinIniString(const char* section, const char* key, const char* value)
+{
+    if (!g_winIni.empty())
+        return ::WritePrivateProfileStringA(section, key, value, g_winIni.c_str());
+    return ::WriteProfileStringA(section, key, value);
+}
+
+} // namespace seam

@@ -1,0 +1,37 @@
+// Test seams: each replaces one platform service for the tests. With no seam
+// set, the real service is called.
+#pragma once
+#include <windows.h>
+#include <string>
+
+namespace seam {
+
+// Modal message boxes. A test installs an answerer that records the call.
+using MessageBoxFn = int (*)(HWND owner, const char* text, const char* caption, UINT flags);
+void SetMessageBox(MessageBoxFn fn);
+int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+
+// Millisecond tick source (GetTickCount).
+using TickFn = DWORD (*)();
+void SetTickSource(TickFn fn);
+DWORD TickCount();
+
+// Key state (GetKeyState).
+using KeyStateFn = SHORT (*)(int vk);
+void SetKeyState(KeyStateFn fn);
+SHORT KeyState(int vk);
+
+// The folder the program's own file lies in, ending in a backslash.
+// An empty text restores the real folder.
+void SetProgramFolder(const std::string& folder);
+std::string ProgramFolder();
+// The program's own file (the real module name unless a test names one).
+void SetProgramFile(const std::string& path);
+std::string ProgramFile();
+
+// WIN.INI: a test may point the system profile at a private file.
+void SetWinIniFile(const std::string& path);
+DWORD GetWinIniString(const char* section, const char* key, const char* def, char* buf, DWORD size);
+BOOL WriteWinIniString(const char* section, const char* key, const char* value);
+
+} // namespace seam

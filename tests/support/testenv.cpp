@@ -1,0 +1,104 @@
+#include "support/testenv.h"
+#include "platform/seams.h"
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace testenv {
+namespace {
+std::vector<MessageBoxCall> g_boxes;
+std::deque<int> g_answers;
+bool g_fakeTicks = false;
+DWORD g_ticks = 1000;
+
+std::string ScratchRoot()
+{
+    static std::string root;
+    if (root.empty()) {
+        char tmp[MAX_PATH];
+        ::GetTempPathA(sizeof tmp, tmp);
+        char name[MAX_PATH];
+        std::snprintf(name, sizeof name, "%stolmirtest_%lu_%lu\\", tmp,
+                      static_cast<unsigned long>(::GetCurrentProcessId()),
+                      static_cast<unsigned long>(::GetTickCount()));
+        ::CreateDirectoryA(name, nullptr);
+        root = name;
+    }
+    return root;
+}
+int g_tempCounter = 0;
+} // namespace
+
+const std::string& ProgramDir()
+{
+    static std::string dir;
+    if (dir.empty()) {
+        dir = ScratchRoot() + "program\\";
+        ::CreateDirectoryA(dir.c_str(), nullptr);
+    }
+    return dir;
+}
+
+TempDir::TempDir()
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "t%d\\", ++g_tempCounter);
+    path_ = ScratchRoot() + name;
+    ::CreateDirectoryA(path_.c_str(), nullptr);
+}
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+bool Exists(const std::string& path) { return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+void RemoveTree(const std::string& path)
+{
+    std::string dir = path;
+    if (!dir.empty() && dir.back() != '\\') dir += '\\';
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((dir + "*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+        do {
+            std::string n = fd.cFileName;
+            if (n == "." || n == "..") continue;
+            std::string p = dir + n;
+            if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(p);
+            else {
+                ::SetFileAttributesA(p.c_str(), FILE_ATTRIBUTE_NORMAL);
+                ::DeleteFileA(p.c_str());
+            }
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+    }
+    ::RemoveDirectoryA(dir.c_str());
+}
+
+std::vector<MessageBoxCall>& MessageBoxes() { return g_boxes; }
+void QueueMessageBoxAnswer(int answer) { g_answers.push_back(answer); }
+void ClearMessageBoxes() { g_boxes.clear(); g_answers.clear(); }
+
+int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT flags)
+{
+    g_boxes.push_back({owner, text ? text : "", caption ? caption : "", flags});
+    if (g_answers.empty()) return IDOK;
+    int a = g_answers.front();
+    g_answers.pop_front();
+    return a;
+}
+
+void UseFakeTicks(bool on) { g_fakeTicks = on; seam::SetTickSource(on ? +[]() -> DWORD { return g_ticks; } : nullptr); }
+void SetTicks(DWORD ms) { g_ticks = ms; }
+void AdvanceTicks(DWORD ms) { g_ticks += ms; }
+
+} // namespace testenv
