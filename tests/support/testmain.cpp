@@ -15,6 +15,8 @@ public:
     void SetUp() override
     {
         seam::SetProgramFolder(testenv::ProgramDir());
+        // The profile is found in the program folder, never the shared Windows one.
+        testenv::WriteFile(testenv::ProgramDir() + "qv.ini", "");
         seam::SetMessageBox(&testenv::RecordMessageBox);
         SetAssertHandler(&ThrowingAssert);
         ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);

@@ -1,0 +1,29 @@
+// Services of the application shell that the lower subsystems call. Declared
+// here, defined in shell/.
+#pragma once
+#include <windows.h>
+
+class QVFrameWindow;
+
+HINSTANCE GetResourceInstance();
+HINSTANCE GetInstanceHandle();
+HWND GetSplashWindowHandle();
+HWND GetFrameWindowHandle(const QVFrameWindow* frame);
+
+// Status-bar images.
+enum {
+    SB_IMAGE_NONE = 0,
+    SB_IMAGE_BUSY = 1,
+    SB_IMAGE_EDITMODE = 12,
+    SB_IMAGE_CONTROLMODE = 13,
+    SB_IMAGE_WIREMODE = 14,
+    SB_IMAGE_PAINTMODE = 15,
+};
+
+// Field 0..17; shown when the current personality's bit (1, 2, 4) is in mask.
+void SetStatus(int field, const char* text, int image, int personalityMask, int highlight);
+void SetStatusFieldOwner(int field, void* owner);
+void* GetStatusFieldOwner(int field);
+
+bool HasPrivilege(unsigned long mask);
+void InsufficientPrivilege();
