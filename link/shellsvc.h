@@ -4,6 +4,7 @@
 #include <windows.h>
 
 class QVFrameWindow;
+class DXFexport;
 
 HINSTANCE GetResourceInstance();
 HINSTANCE GetInstanceHandle();
@@ -27,3 +28,8 @@ void* GetStatusFieldOwner(int field);
 
 bool HasPrivilege(unsigned long mask);
 void InsufficientPrivilege();
+
+// QVFrameWindow::HelpOnKeyword: the personality's help file at the keyword.
+void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword);
+// DXFexport::Rectangle: the four corners as one closed polyline.
+void DXFexportRectangle(DXFexport* writer, int left, int top, int right, int bottom);
