@@ -23,11 +23,15 @@ tolmir_build() {
 # One persistent wineserver for the run; wineboot once, its daemons kept off our pipes.
 tolmir_wine_up() {
   mkdir -p "$WINEPREFIX"
-  if ! wineserver -k0 2>/dev/null; then :; fi
   wineserver -p
   started_wineserver=1
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
+    # Arial and its kin drawn with the metric-compatible Liberation faces.
+    local reg="$WINEPREFIX/fonts.reg"
+    printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
+      '"Arial"="Liberation Sans"' '"Times New Roman"="Liberation Serif"' '"Courier New"="Liberation Mono"' >"$reg"
+    wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
   else
     wineboot </dev/null >/dev/null 2>&1 || true
   fi
