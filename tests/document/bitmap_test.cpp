@@ -1,0 +1,468 @@
+#include "document/bitmap.h"
+#include "document/palette.h"
+#include "link/qvglobal.h"
+#include "qv/qvini.h"
+#include "support/testenv.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <functional>
+#include <string>
+
+namespace {
+
+using PixelFn = std::function<COLORREF(int x, int y)>;
+
+void Put16(std::string& s, size_t at, unsigned v) { s[at] = char(v & 0xFF); s[at + 1] = char(v >> 8); }
+void Put32(std::string& s, size_t at, unsigned long v)
+{
+    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
+}
+
+// A .bmp file of 1, 8 or 24 bits. Palettised files use a grey ramp for 8 bits
+// and black/white for 1 bit; the pixel function's red component picks the index.
+std::string MakeBmp(int bits, int w, int h, const PixelFn& pixel)
+{
+    int colours = bits == 1 ? 2 : (bits == 8 ? 256 : 0);
+    size_t row = ((size_t(bits) * w + 31) / 32) * 4;
+    size_t offset = 54 + 4 * size_t(colours);
+    std::string s(offset + row * h, '\0');
+    s[0] = 'B'; s[1] = 'M';
+    Put32(s, 2, (unsigned long)s.size());
+    Put32(s, 10, (unsigned long)offset);
+    Put32(s, 14, 40);
+    Put32(s, 18, w);
+    Put32(s, 22, h);
+    Put16(s, 26, 1);
+    Put16(s, 28, bits);
+    for (int i = 0; i < colours; ++i) {
+        int v = bits == 1 ? (i ? 255 : 0) : i;
+        s[54 + 4 * i] = char(v); s[55 + 4 * i] = char(v); s[56 + 4 * i] = char(v);
+    }
+    for (int y = 0; y < h; ++y) {
+        size_t base = offset + row * (h - 1 - y); // bottom-up
+        for (int x = 0; x < w; ++x) {
+            COLORREF c = pixel(x, y);
+            if (bits == 24) {
+                s[base + 3 * x] = char(GetBValue(c));
+                s[base + 3 * x + 1] = char(GetGValue(c));
+                s[base + 3 * x + 2] = char(GetRValue(c));
+            } else if (bits == 8) {
+                s[base + x] = char(GetRValue(c));
+            } else if (GetRValue(c)) {
+                s[base + x / 8] = char(s[base + x / 8] | (0x80 >> (x % 8)));
+            }
+        }
+    }
+    return s;
+}
+
+PixelFn Fill(COLORREF c) { return [c](int, int) { return c; }; }
+
+// A 32-bit DIB section in a memory context, to read drawn pixels back.
+class Canvas {
+public:
+    Canvas(int w, int h, COLORREF fill) : w_(w), h_(h)
+    {
+        BITMAPINFO bi;
+        std::memset(&bi, 0, sizeof bi);
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        HDC screen = ::GetDC(nullptr);
+        dc = ::CreateCompatibleDC(screen);
+        mem = ::CreateCompatibleDC(screen);
+        ::ReleaseDC(nullptr, screen);
+        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        old = ::SelectObject(dc, bmp);
+        HBRUSH b = ::CreateSolidBrush(fill);
+        RECT r = {0, 0, w, h};
+        ::FillRect(dc, &r, b);
+        ::DeleteObject(b);
+    }
+    ~Canvas()
+    {
+        ::SelectObject(dc, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(dc);
+        ::DeleteDC(mem);
+    }
+    COLORREF At(int x, int y) const
+    {
+        ::GdiFlush();
+        DWORD v = bits[y * w_ + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    }
+    HDC dc, mem;
+private:
+    int w_, h_;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    DWORD* bits = nullptr;
+};
+
+class BitmapCache : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char cwd[MAX_PATH];
+        ::GetCurrentDirectoryA(sizeof cwd, cwd);
+        savedCwd = cwd;
+        ::CreateDirectoryA(views().c_str(), nullptr);
+        ::CreateDirectoryA(bmps().c_str(), nullptr);
+        ::CreateDirectoryA((bmps() + "hicolor").c_str(), nullptr);
+        ::CreateDirectoryA(cwdDir().c_str(), nullptr);
+        IniWriteString("Directories", "ViewPath", views().c_str());
+        IniWriteString("Directories", "BitmapPath", bmps().c_str());
+        ResetProgramGlobals();
+        ::SetCurrentDirectoryA(cwdDir().c_str());
+        InitBitMapCache();
+    }
+    void TearDown() override
+    {
+        TermBitMapCache();
+        ::SetCurrentDirectoryA(savedCwd.c_str());
+        IniWriteString("Directories", "ViewPath", nullptr);
+        IniWriteString("Directories", "BitmapPath", nullptr);
+        IniWriteString("Tolmir", "HiColorBitmaps", nullptr);
+        ResetProgramGlobals();
+        testenv::UseFakeTicks(false);
+    }
+    std::string views() const { return dir.file("views\\"); }
+    std::string bmps() const { return dir.file("bmps\\"); }
+    std::string cwdDir() const { return dir.file("cwd\\"); }
+    // A 24-bit file whose width tells where it was found.
+    void Picture(const std::string& path, int width) { testenv::WriteFile(path, MakeBmp(24, width, 4, Fill(RGB(1, 2, 3)))); }
+    void UseHiColor()
+    {
+        TermBitMapCache();
+        IniWriteString("Tolmir", "HiColorBitmaps", "True");
+        InitBitMapCache();
+        ASSERT_TRUE(HiColorBitmaps()) << "the display has fewer than 15 bits";
+    }
+
+    testenv::TempDir dir;
+    std::string savedCwd;
+};
+
+} // namespace
+
+TEST(BitmapFile, HandMadeFilesLoad)
+{
+    testenv::TempDir dir;
+    struct { int bits, w, h; } cases[] = {{1, 13, 7}, {8, 5, 3}, {24, 3, 2}, {24, 1, 1}, {8, 300, 2}};
+    for (const auto& c : cases) {
+        std::string path = dir.file("ok.bmp");
+        testenv::WriteFile(path, MakeBmp(c.bits, c.w, c.h, Fill(RGB(255, 255, 255))));
+        HBITMAP b = LoadDIBFile(path.c_str());
+        ASSERT_NE(nullptr, b) << c.bits;
+        BITMAP info;
+        ::GetObjectA(b, sizeof info, &info);
+        EXPECT_EQ(c.w, info.bmWidth);
+        EXPECT_EQ(c.h, info.bmHeight);
+        ::DeleteObject(b);
+    }
+    EXPECT_EQ(nullptr, LoadDIBFile(dir.file("missing.bmp").c_str()));
+    EXPECT_EQ(nullptr, LoadDIBFile(nullptr));
+}
+
+TEST(BitmapFile, DamagedFilesAreRefused)
+{
+    testenv::TempDir dir;
+    const std::string good = MakeBmp(24, 4, 4, Fill(RGB(9, 9, 9)));
+    auto with = [&](size_t at, unsigned long v, int width) {
+        std::string s = good;
+        if (width == 2) Put16(s, at, v); else Put32(s, at, v);
+        return s;
+    };
+    struct { const char* what; std::string bytes; } cases[] = {
+        {"empty", ""},
+        {"only the file header", good.substr(0, 14)},
+        {"truncated pixels", good.substr(0, good.size() - 1)},
+        {"not BM", "XX" + good.substr(2)},
+        {"core header", with(14, 12, 4)},
+        {"v5 header", with(14, 124, 4)},
+        {"zero width", with(18, 0, 4)},
+        {"negative width", with(18, 0xFFFFFFFF, 4)},
+        {"zero height", with(22, 0, 4)},
+        {"huge dimensions", with(22, 0x7FFFFFFF, 4)},
+        {"too wide", with(18, 100000, 4)},
+        {"over the size cap", with(18, 16384, 4).replace(22, 4, std::string("\x00\x40\x00\x00", 4))},
+        {"two planes", with(26, 2, 2)},
+        {"bit count 7", with(28, 7, 2)},
+        {"bit count 0", with(28, 0, 2)},
+        {"RLE8", with(30, BI_RLE8, 4)},
+        {"bit fields", with(30, BI_BITFIELDS, 4)},
+        {"colour count beyond the table", with(46, 300, 4)},
+        {"pixels before the header's end", with(10, 20, 4)},
+        {"pixels past the end", with(10, 0x7FFFFFF0, 4)},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file("bad.bmp");
+        testenv::WriteFile(path, c.bytes);
+        HBITMAP b = LoadDIBFile(path.c_str());
+        EXPECT_EQ(nullptr, b) << c.what;
+        if (b) ::DeleteObject(b);
+    }
+}
+
+TEST_F(BitmapCache, DamagedFileFallsBackToThePlaceholder)
+{
+    testenv::WriteFile(cwdDir() + "broken.bmp", MakeBmp(24, 4, 4, Fill(0)).substr(0, 60));
+    QVBitMap* b = GetBitMap("Broken.BMP", 0);
+    ASSERT_NE(nullptr, b);
+    EXPECT_EQ("broken.bmp", b->GetName());
+    EXPECT_EQ(128, b->Width());
+    EXPECT_EQ(128, b->Height());
+    EXPECT_EQ(PaletteBlack, b->GetKeyColor());
+    ReleaseBitMap(b);
+}
+
+TEST_F(BitmapCache, SearchOrderThroughTheFolders)
+{
+    std::string full = dir.file("elsewhere\\");
+    ::CreateDirectoryA(full.c_str(), nullptr);
+    Picture(full + "pic.bmp", 1);
+    Picture(cwdDir() + "pic.bmp", 2);
+    Picture(views() + "pic.bmp", 3);
+    Picture(bmps() + "hicolor\\pic.bmp", 4);
+    Picture(bmps() + "pic.bmp", 5);
+
+    auto widthOf = [](const std::string& name) {
+        QVBitMap* b = GetBitMap(name.c_str(), 0);
+        int w = b ? b->Width() : -1;
+        ReleaseBitMap(b);
+        return w;
+    };
+    EXPECT_EQ(1, widthOf(full + "pic.bmp"));
+    EXPECT_EQ(2, widthOf("pic.bmp"));
+    EXPECT_EQ(2, widthOf(dir.file("gone\\pic.bmp"))); // a full path that no longer exists
+    ::DeleteFileA((cwdDir() + "pic.bmp").c_str());
+    EXPECT_EQ(3, widthOf("pic.bmp"));
+    ::DeleteFileA((views() + "pic.bmp").c_str());
+    EXPECT_EQ(5, widthOf("pic.bmp")); // hicolor is off
+    UseHiColor();
+    EXPECT_EQ(4, widthOf("pic.bmp"));
+    ::DeleteFileA((bmps() + "hicolor\\pic.bmp").c_str());
+    EXPECT_EQ(5, widthOf("pic.bmp"));
+    ::DeleteFileA((bmps() + "pic.bmp").c_str());
+    EXPECT_EQ(128, widthOf("pic.bmp"));
+
+    // Program bitmaps look only in the bitmap folders.
+    Picture(cwdDir() + "prog.bmp", 6);
+    Picture(bmps() + "prog.bmp", 7);
+    QVBitMap* p = GetProgramBitMap("PROG.bmp", 0);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(7, p->Width());
+    std::string want = bmps() + "prog.bmp";
+    for (char& ch : want) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(want, p->GetName().str());
+    ReleaseBitMap(p);
+}
+
+TEST_F(BitmapCache, ReferenceCountsAndSharing)
+{
+    Picture(cwdDir() + "shared.bmp", 9);
+    QVBitMap* a = GetBitMap("shared.bmp", RGB(255, 255, 255));
+    QVBitMap* b = GetBitMap("SHARED.BMP", RGB(0, 0, 0)); // case and key colour make no difference
+    ASSERT_NE(nullptr, a);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(2, a->GetRefCount());
+    EXPECT_EQ(RGB(255, 255, 255), a->GetKeyColor());
+    EXPECT_EQ(a, AddRefBitMap(a));
+    EXPECT_EQ(3, a->GetRefCount());
+    ReleaseBitMap(a);
+    ReleaseBitMap(a);
+    EXPECT_EQ(1, a->GetRefCount());
+    ReleaseBitMap(a);
+    // Gone from the cache: the next request loads afresh with its own key colour.
+    QVBitMap* c = GetBitMap("shared.bmp", RGB(0, 0, 0));
+    EXPECT_EQ(1, c->GetRefCount());
+    EXPECT_EQ(RGB(0, 0, 0), c->GetKeyColor());
+    ReleaseBitMap(c);
+
+    // The placeholder is shared like a loaded picture.
+    QVBitMap* p1 = GetBitMap("Nowhere.bmp", RGB(1, 1, 1));
+    QVBitMap* p2 = GetProgramBitMap("nowhere.BMP", 0);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(2, p1->GetRefCount());
+    EXPECT_EQ(PaletteBlack, p1->GetKeyColor());
+    ReleaseBitMap(p1);
+    ReleaseBitMap(p2);
+
+    EXPECT_EQ(nullptr, AddRefBitMap(nullptr));
+    ReleaseBitMap(nullptr);
+}
+
+TEST_F(BitmapCache, NothingWithoutACache)
+{
+    Picture(cwdDir() + "x.bmp", 3);
+    QVBitMap* held = GetBitMap("x.bmp", 0);
+    TermBitMapCache(); // deletes what is still held
+    EXPECT_EQ(nullptr, GetBitMap("x.bmp", 0));
+    EXPECT_EQ(nullptr, GetProgramBitMap("x.bmp", 0));
+    QVBitMap loose("loose", nullptr, 0);
+    EXPECT_EQ(nullptr, AddRefBitMap(&loose));
+    ReleaseBitMap(&loose);
+    EXPECT_EQ(0, loose.GetRefCount());
+    (void)held;
+}
+
+TEST_F(BitmapCache, PlaceholderShowsTheName)
+{
+    QVBitMap* p = GetBitMap("WIDE-NAME.BMP", 0);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ("wide-name.bmp", p->GetName());
+    Canvas canvas(128, 128, RGB(255, 0, 0));
+    DrawBitMap(p, canvas.dc, 0, 0, canvas.mem);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(0, 0));     // frame
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(127, 64));
+    EXPECT_EQ(RGB(192, 192, 192), canvas.At(10, 100));
+    int dark = 0, darkBelow = 0;
+    for (int y = 40; y < 64; ++y)
+        for (int x = 20; x < 108; ++x) dark += canvas.At(x, y) == RGB(0, 0, 0);
+    for (int y = 70; y < 120; ++y)
+        for (int x = 20; x < 108; ++x) darkBelow += canvas.At(x, y) == RGB(0, 0, 0);
+    EXPECT_GT(dark, 20);       // the text stands on its baseline at y 64
+    EXPECT_LT(darkBelow, dark);
+    ReleaseBitMap(p);
+}
+
+TEST_F(BitmapCache, OneBitPicturesLetTheBackgroundThroughWhite)
+{
+    // Left half black, right half white.
+    testenv::WriteFile(cwdDir() + "mono.bmp", MakeBmp(1, 8, 2, [](int x, int) { return x < 4 ? RGB(0, 0, 0) : RGB(255, 0, 0); }));
+    QVBitMap* m = GetBitMap("mono.bmp", 0);
+    ASSERT_EQ(1, m->BitsPerPixel());
+    Canvas canvas(8, 2, RGB(0, 200, 100));
+    DrawBitMap(m, canvas.dc, 0, 0, canvas.mem);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(1, 1));
+    EXPECT_EQ(RGB(0, 200, 100), canvas.At(6, 1));
+
+    Canvas big(16, 4, RGB(0, 200, 100));
+    StretchBitMap(m, big.dc, 0, 0, 16, 4, big.mem);
+    EXPECT_EQ(RGB(0, 0, 0), big.At(2, 3));
+    EXPECT_EQ(RGB(0, 200, 100), big.At(13, 3));
+    ReleaseBitMap(m);
+}
+
+TEST_F(BitmapCache, KeyColourAreasTakeTheColour)
+{
+    // White key areas on the left, a blue stripe on the right.
+    testenv::WriteFile(cwdDir() + "key.bmp",
+                       MakeBmp(24, 6, 3, [](int x, int) { return x < 3 ? RGB(255, 255, 255) : RGB(0, 0, 255); }));
+    QVBitMap* k = GetBitMap("key.bmp", RGB(255, 255, 255));
+    Canvas canvas(6, 3, RGB(7, 7, 7));
+    COLORREF red = PaletteRelative(AppPaletteEntry(1));
+    DrawTransparentBitMap(k, canvas.dc, 0, 0, red, canvas.mem);
+    EXPECT_EQ(RGB(255, 0, 0), canvas.At(0, 0));
+    EXPECT_EQ(RGB(255, 0, 0), canvas.At(2, 2));
+    EXPECT_EQ(RGB(0, 0, 255), canvas.At(4, 1));
+    EXPECT_EQ(1, k->CopyCount());
+    // The original stays as it was.
+    Canvas plain(6, 3, RGB(7, 7, 7));
+    DrawBitMap(k, plain.dc, 0, 0, plain.mem);
+    EXPECT_EQ(RGB(255, 255, 255), plain.At(0, 0));
+    ReleaseBitMap(k);
+}
+
+TEST_F(BitmapCache, RecolouredCopiesEvictTheLeastRecentlyUsed)
+{
+    testenv::UseFakeTicks(true);
+    Picture(cwdDir() + "lru.bmp", 2);
+    QVBitMap* b = GetBitMap("lru.bmp", RGB(1, 2, 3));
+    Canvas canvas(4, 4, 0);
+    auto draw = [&](int colour, DWORD tick) {
+        testenv::SetTicks(tick);
+        DrawTransparentBitMap(b, canvas.dc, 0, 0, RGB(colour, 0, 0), canvas.mem);
+    };
+    auto has = [&](int colour) {
+        for (int i = 0; i < QVBitMap::MaxCopies; ++i)
+            if (b->GetCopy(i).bitmap && b->GetCopy(i).colour == RGB(colour, 0, 0)) return true;
+        return false;
+    };
+    for (int c = 0; c < 16; ++c) draw(c, 1000 + c);
+    EXPECT_EQ(16, b->CopyCount());
+    draw(0, 2000);  // colour 0 used again: now colour 1 is the oldest
+    draw(16, 2001); // the seventeenth colour
+    EXPECT_EQ(16, b->CopyCount());
+    EXPECT_TRUE(has(0));
+    EXPECT_FALSE(has(1));
+    EXPECT_TRUE(has(16));
+    EXPECT_EQ(RGB(16, 0, 0), b->GetCopy(1).colour); // took colour 1's slot
+    draw(1, 2002); // coming back evicts the next oldest
+    EXPECT_TRUE(has(1));
+    EXPECT_FALSE(has(2));
+    ReleaseBitMap(b);
+}
+
+TEST_F(BitmapCache, EqualAgesEvictTheLowestSlot)
+{
+    testenv::UseFakeTicks(true);
+    testenv::SetTicks(500);
+    Picture(cwdDir() + "tie.bmp", 2);
+    QVBitMap* b = GetBitMap("tie.bmp", 0);
+    Canvas canvas(4, 4, 0);
+    for (int c = 0; c < 17; ++c) DrawTransparentBitMap(b, canvas.dc, 0, 0, RGB(0, c, 0), canvas.mem);
+    EXPECT_EQ(RGB(0, 16, 0), b->GetCopy(0).colour);
+    EXPECT_EQ(RGB(0, 1, 0), b->GetCopy(1).colour);
+    ReleaseBitMap(b);
+}
+
+TEST_F(BitmapCache, TintKeepsGreysAndTakesTheHue)
+{
+    UseHiColor();
+    testenv::WriteFile(cwdDir() + "tint.bmp", MakeBmp(24, 4, 1, [](int x, int) {
+        static const COLORREF px[4] = {RGB(0, 0, 0), RGB(128, 128, 128), RGB(255, 255, 255), RGB(200, 0, 0)};
+        return px[x];
+    }));
+    QVBitMap* b = GetBitMap("tint.bmp", 0);
+    Canvas canvas(4, 1, RGB(1, 1, 1));
+    DrawTransparentBitMap(b, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(0, 0));
+    EXPECT_EQ(RGB(128, 128, 128), canvas.At(1, 0));
+    EXPECT_EQ(RGB(255, 255, 255), canvas.At(2, 0));
+    EXPECT_EQ(RGB(0, 0, 199), canvas.At(3, 0)); // V of the colour is 255/256
+    EXPECT_EQ(1, b->CopyCount());
+    ReleaseBitMap(b);
+
+    EXPECT_EQ(RGB(100, 100, 100), TintPixel(RGB(100, 100, 100), RGB(0, 255, 0)));
+    // Saturation and value multiply: S 128/255, V 255/256 on a full red.
+    EXPECT_EQ(RGB(254, 126, 126), TintPixel(RGB(255, 0, 0), RGB(255, 127, 127)));
+    EXPECT_EQ(RGB(0, 99, 0), TintPixel(RGB(100, 0, 0), RGB(0, 255, 0)));
+}
+
+TEST_F(BitmapCache, FailedTintDrawsThePlainPictureQuietly)
+{
+    UseHiColor();
+    testenv::ClearMessageBoxes();
+    // A picture whose pixels cannot be read.
+    HBITMAP doomed = ::CreateBitmap(4, 4, 1, 32, nullptr);
+    QVBitMap broken("broken", doomed, 0);
+    ::DeleteObject(doomed);
+    Canvas canvas(4, 4, RGB(3, 3, 3));
+    DrawTransparentBitMap(&broken, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
+    EXPECT_EQ(0, broken.CopyCount());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(RGB(3, 3, 3), canvas.At(1, 1));
+}
+
+TEST(BitmapPaths, Functions)
+{
+    EXPECT_TRUE(IsFullPathName("c:\\a\\b.bmp"));
+    EXPECT_FALSE(IsFullPathName("b.bmp"));
+    EXPECT_FALSE(IsFullPathName("\\a\\b.bmp"));
+    EXPECT_FALSE(IsFullPathName("c:\\a\\b"));
+    EXPECT_FALSE(IsFullPathName("c:b.bmp"));
+    EXPECT_FALSE(IsFullPathName("c:\\a\\*.bmp"));
+    EXPECT_FALSE(IsFullPathName(nullptr));
+    RWCString n("Pic.BMP");
+    MergeFileDirectory(n, "D:\\Some\\Where\\Other.txt");
+    EXPECT_EQ("d:\\some\\where\\pic.bmp", n);
+    n = "C:\\X\\Name.Bmp";
+    PathInHiColorDirectory(n);
+    char bmps[260];
+    GetBitmapPath(bmps, sizeof bmps);
+    EXPECT_EQ(toLower(RWCString(bmps) + "hicolor\\name.bmp"), n);
+}
