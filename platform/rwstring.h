@@ -6,6 +6,10 @@
 
 constexpr size_t RW_NPOS = static_cast<size_t>(-1);
 
+class RWvostream;
+class RWvistream;
+class RWCRegexp;
+
 class RWCString {
 public:
     enum caseCompare { exact, ignoreCase };
@@ -62,6 +66,21 @@ public:
 
     unsigned hash(caseCompare cmp = exact) const;
     static unsigned hash(const RWCString& s) { return s.hash(); }
+
+    // Searches with a regular expression (rwregexp.cpp): position of the
+    // leftmost longest match at or after start, its length in *len.
+    size_t index(const RWCRegexp& re, size_t* len = nullptr, size_t start = 0) const;
+    bool contains(const RWCRegexp& re) const { return index(re) != RW_NPOS; }
+    // The text of that match; empty when there is none.
+    RWCString operator()(const RWCRegexp& re, size_t start = 0) const;
+
+    // Stream form (rwstream.cpp): unsigned 32-bit length, then the bytes. A
+    // stored length above maxLength, or beyond the data left, fails the
+    // stream and leaves the string empty; nothing larger than the data
+    // actually present is allocated.
+    static constexpr size_t maxStreamLength = 16u << 20;
+    void saveOn(RWvostream& s) const;
+    void restoreFrom(RWvistream& s, size_t maxLength = maxStreamLength);
 
 private:
     std::string s_;

@@ -1,0 +1,162 @@
+// Virtual streams of the tools library (RWvostream, RWvistream) and their
+// portable binary form (RWbostream, RWbistream): little-endian, two's
+// complement, IEEE floats; short is 16 bits, int and long 32 bits.
+//
+// A stream keeps its own state. A read past the end sets eof and fail and
+// yields 0; once failed, a stream reads nothing more until clear().
+#pragma once
+#include "platform/rwstring.h"
+#include <cstddef>
+#include <iosfwd>
+#include <memory>
+
+struct RWPersistSession; // object numbering of one store or restore (rwcollect.cpp)
+
+class RWvios {
+public:
+    enum { goodbit = 0, eofbit = 1, failbit = 2, badbit = 4 };
+    virtual ~RWvios() {}
+
+    bool good() const { return state_ == goodbit; }
+    bool eof() const { return (state_ & eofbit) != 0; }
+    bool fail() const { return (state_ & (failbit | badbit)) != 0; }
+    bool bad() const { return (state_ & badbit) != 0; }
+    int rdstate() const { return state_; }
+    virtual void clear(int state = goodbit) { state_ = state; }
+    void setstate(int bits) { clear(state_ | bits); }
+    explicit operator bool() const { return !fail(); }
+
+private:
+    int state_ = goodbit;
+};
+
+class RWvostream : public RWvios {
+public:
+    virtual RWvostream& put(char c) = 0;
+    virtual RWvostream& put(unsigned char c) = 0;
+    virtual RWvostream& put(short v) = 0;
+    virtual RWvostream& put(unsigned short v) = 0;
+    virtual RWvostream& put(int v) = 0;
+    virtual RWvostream& put(unsigned v) = 0;
+    virtual RWvostream& put(long v) = 0;
+    virtual RWvostream& put(unsigned long v) = 0;
+    virtual RWvostream& put(float v) = 0;
+    virtual RWvostream& put(double v) = 0;
+    virtual RWvostream& put(const char* p, size_t n) = 0;
+    virtual RWvostream& put(const unsigned char* p, size_t n) = 0;
+    virtual RWvostream& flush() { return *this; }
+
+    RWvostream& operator<<(char v) { return put(v); }
+    RWvostream& operator<<(unsigned char v) { return put(v); }
+    RWvostream& operator<<(short v) { return put(v); }
+    RWvostream& operator<<(unsigned short v) { return put(v); }
+    RWvostream& operator<<(int v) { return put(v); }
+    RWvostream& operator<<(unsigned v) { return put(v); }
+    RWvostream& operator<<(long v) { return put(v); }
+    RWvostream& operator<<(unsigned long v) { return put(v); }
+    RWvostream& operator<<(float v) { return put(v); }
+    RWvostream& operator<<(double v) { return put(v); }
+    // A zero-terminated text goes out like an RWCString: u32 length, bytes.
+    RWvostream& operator<<(const char* s);
+    // The width of a flag must be chosen by the writer.
+    RWvostream& operator<<(bool) = delete;
+
+private:
+    friend struct RWPersistAccess;
+    RWPersistSession* session_ = nullptr;
+};
+
+class RWvistream : public RWvios {
+public:
+    virtual RWvistream& get(char& c) = 0;
+    virtual RWvistream& get(unsigned char& c) = 0;
+    virtual RWvistream& get(short& v) = 0;
+    virtual RWvistream& get(unsigned short& v) = 0;
+    virtual RWvistream& get(int& v) = 0;
+    virtual RWvistream& get(unsigned& v) = 0;
+    virtual RWvistream& get(long& v) = 0;
+    virtual RWvistream& get(unsigned long& v) = 0;
+    virtual RWvistream& get(float& v) = 0;
+    virtual RWvistream& get(double& v) = 0;
+    // Reads n bytes; a short read zero-fills the rest and fails the stream.
+    virtual RWvistream& get(char* p, size_t n) = 0;
+    virtual RWvistream& get(unsigned char* p, size_t n) = 0;
+
+    RWvistream& operator>>(char& v) { return get(v); }
+    RWvistream& operator>>(unsigned char& v) { return get(v); }
+    RWvistream& operator>>(short& v) { return get(v); }
+    RWvistream& operator>>(unsigned short& v) { return get(v); }
+    RWvistream& operator>>(int& v) { return get(v); }
+    RWvistream& operator>>(unsigned& v) { return get(v); }
+    RWvistream& operator>>(long& v) { return get(v); }
+    RWvistream& operator>>(unsigned long& v) { return get(v); }
+    RWvistream& operator>>(float& v) { return get(v); }
+    RWvistream& operator>>(double& v) { return get(v); }
+    RWvistream& operator>>(bool&) = delete;
+
+private:
+    friend struct RWPersistAccess;
+    RWPersistSession* session_ = nullptr;
+};
+
+// Binary output over a standard stream (a file, a std::ostringstream) or a
+// stream buffer. The standard stream must outlive this object.
+class RWbostream : public RWvostream {
+public:
+    explicit RWbostream(std::ostream& os);
+    explicit RWbostream(std::streambuf* sb);
+    ~RWbostream() override;
+
+    RWvostream& put(char c) override;
+    RWvostream& put(unsigned char c) override;
+    RWvostream& put(short v) override;
+    RWvostream& put(unsigned short v) override;
+    RWvostream& put(int v) override;
+    RWvostream& put(unsigned v) override;
+    RWvostream& put(long v) override;
+    RWvostream& put(unsigned long v) override;
+    RWvostream& put(float v) override;
+    RWvostream& put(double v) override;
+    RWvostream& put(const char* p, size_t n) override;
+    RWvostream& put(const unsigned char* p, size_t n) override;
+    RWvostream& flush() override;
+    void clear(int state = goodbit) override;
+
+private:
+    void write(const void* p, size_t n);
+    void writeLE(unsigned long long v, int bytes);
+    std::unique_ptr<std::ostream> own_;
+    std::ostream* os_;
+};
+
+// Binary input over a standard stream or a stream buffer.
+class RWbistream : public RWvistream {
+public:
+    explicit RWbistream(std::istream& is);
+    explicit RWbistream(std::streambuf* sb);
+    ~RWbistream() override;
+
+    RWvistream& get(char& c) override;
+    RWvistream& get(unsigned char& c) override;
+    RWvistream& get(short& v) override;
+    RWvistream& get(unsigned short& v) override;
+    RWvistream& get(int& v) override;
+    RWvistream& get(unsigned& v) override;
+    RWvistream& get(long& v) override;
+    RWvistream& get(unsigned long& v) override;
+    RWvistream& get(float& v) override;
+    RWvistream& get(double& v) override;
+    RWvistream& get(char* p, size_t n) override;
+    RWvistream& get(unsigned char* p, size_t n) override;
+    void clear(int state = goodbit) override;
+
+private:
+    bool read(void* p, size_t n);
+    unsigned long long readLE(int bytes);
+    std::unique_ptr<std::istream> own_;
+    std::istream* is_;
+};
+
+// Strings travel as an unsigned 32-bit length and the bytes.
+RWvostream& operator<<(RWvostream& s, const RWCString& str);
+RWvistream& operator>>(RWvistream& s, RWCString& str);
