@@ -16,6 +16,8 @@ constexpr char kClose = '}';
 constexpr RWClassID kNewName = 0x888F;
 constexpr RWClassID kNameRef = 0x888E;
 constexpr size_t kMaxClassName = 1024;
+// Deeper nesting on restore is taken for damage (it would exhaust the stack).
+constexpr int kMaxDepth = 512;
 
 struct FactoryEntry {
     RWuserCreator creator;
@@ -284,6 +286,7 @@ RWCollectable* rwRestoreObject(RWvistream& s, RWRestoreTest accept, const void* 
     if (s.fail()) return nullptr;
     SessionScope<RWvistream> scope(s);
     RWPersistSession& ses = scope.session();
+    if (ses.depth > kMaxDepth) return failed(s);
 
     char tag = 0;
     s.get(tag);
@@ -352,6 +355,10 @@ RWvistream& operator>>(RWvistream& s, RWCollectable& obj)
     if (s.fail()) return s;
     SessionScope<RWvistream> scope(s);
     RWPersistSession& ses = scope.session();
+    if (ses.depth > kMaxDepth) {
+        failed(s);
+        return s;
+    }
     char tag = 0;
     s.get(tag);
     if (s.fail()) return s;

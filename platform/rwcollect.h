@@ -16,8 +16,8 @@
 // same stream from saveGuts / restoreGuts share it.
 //
 // Restoring: a bad tag, an unknown class id or name, a '{' missing after the
-// class id, a reference to an object not yet read, or a truncated stream
-// fails the stream. The pointer form then yields null and deletes every
+// class id, a reference to an object not yet read, objects nested more than
+// 512 deep, or a truncated stream fails the stream. The pointer form then yields null and deletes every
 // object it made, nested ones included. Restoring into an existing object
 // keeps what that object's restoreGuts kept. The closing '}' is read but not
 // checked. Classes must therefore not delete, in their destructors, objects
