@@ -1,0 +1,78 @@
+// The tabbed property editor: the values of one or more objects merged per
+// dialog control, mixed where they differ, and read back after editing.
+#pragma once
+#include "platform/rwcoll.h"
+#include "platform/rwstring.h"
+#include <windows.h>
+
+class QVObject;
+
+// One dialog control's merged value. State: 0 unset, 1 one value, 2 mixed.
+class QVPropertyItem {
+public:
+    explicit QVPropertyItem(unsigned long controlId) : id(controlId), state(0) {}
+    virtual void ToDialog(HWND window) = 0;
+    virtual void FromDialog(HWND window) = 0;
+    virtual ~QVPropertyItem() {}
+    unsigned long Id() const { return id; }
+    int State() const { return state; }
+protected:
+    unsigned long id;
+    int state;
+};
+
+template <class T> class QVProperty : public QVPropertyItem {
+public:
+    explicit QVProperty(unsigned long controlId) : QVPropertyItem(controlId), value() {}
+    void Merge(const T& v)
+    {
+        if (state == 0) { value = v; state = 1; }
+        else if (state == 1 && !(value == v)) state = 2;
+    }
+    // The value when single; the caller's otherwise.
+    void Get(T& out) const { if (state == 1) out = value; }
+protected:
+    T value;
+};
+
+// A drop-down list whose entries are names.
+class QVPropertyListBox : public QVProperty<RWCString> {
+public:
+    using QVProperty<RWCString>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+enum { IDC_LAYER_LIST = 150 };
+
+class QVTabbedPropertyEditor {
+public:
+    QVTabbedPropertyEditor(HWND owner, const char* caption, unsigned long pageMask);
+    virtual ~QVTabbedPropertyEditor();
+    QVTabbedPropertyEditor(const QVTabbedPropertyEditor&) = delete;
+    QVTabbedPropertyEditor& operator=(const QVTabbedPropertyEditor&) = delete;
+
+    void AddObject(QVObject* object) { objects.append(object); }
+    unsigned long PageMask() const { return pageMask; }
+
+    // The layer by name in the layer list.
+    void AddLayer(short layer);
+    short GetLayer(short layer);
+
+    QVPropertyItem* FindItem(unsigned long controlId) const;
+    // Transfers every set item to the controls of a page, and back.
+    void ToDialog(HWND page);
+    void FromDialog(HWND page);
+
+protected:
+    // The item of the control, made in state 0 when missing; another class
+    // for the same control is a fault of the caller.
+    template <class Item> Item* GetItem(unsigned long controlId);
+
+    HWND owner;
+    RWCString caption;
+    RWTPtrSlist<QVObject> objects;
+    bool applied;
+    unsigned long pageMask;
+    RWTPtrSlist<QVPropertyItem> items;
+};
