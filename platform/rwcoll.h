@@ -1,5 +1,5 @@
-// Template collections of the tools library: pointer and value lists, a
-// sorted pointer vector and a value hash set.
+// Template collections of the tools library: pointer and value lists,
+// ordered vectors, a sorted pointer vector and a value hash set.
 //
 // Pointer collections never own their elements except through
 // clearAndDestroy(). Lists find and remove pointers by identity.
@@ -284,6 +284,105 @@ private:
     RWTValSlist<T>* list_;
     typename std::list<T>::iterator it_;
     State state_ = before;
+};
+
+// ---- RWTValOrderedVector, RWTPtrOrderedVector: growable vectors in
+// insertion order
+
+template <class T> class RWTValOrderedVector {
+public:
+    explicit RWTValOrderedVector(size_t capacity = RWDEFAULT_CAPACITY) { items_.reserve(capacity); }
+    void insert(const T& v) { items_.push_back(v); }
+    void append(const T& v) { items_.push_back(v); }
+    void prepend(const T& v) { items_.insert(items_.begin(), v); }
+    void insertAt(size_t i, const T& v)
+    {
+        if (i > items_.size()) rwdetail::badIndex();
+        items_.insert(items_.begin() + static_cast<long>(i), v);
+    }
+    T removeAt(size_t i)
+    {
+        T v = at(i);
+        items_.erase(items_.begin() + static_cast<long>(i));
+        return v;
+    }
+    // The first element equal to v (by ==), or RW_NPOS.
+    size_t index(const T& v) const
+    {
+        auto it = std::find(items_.begin(), items_.end(), v);
+        return it == items_.end() ? RW_NPOS : static_cast<size_t>(it - items_.begin());
+    }
+    bool contains(const T& v) const { return index(v) != RW_NPOS; }
+    size_t entries() const { return items_.size(); }
+    size_t length() const { return items_.size(); }
+    bool isEmpty() const { return items_.empty(); }
+    T& at(size_t i)
+    {
+        if (i >= items_.size()) rwdetail::badIndex();
+        return items_[i];
+    }
+    const T& at(size_t i) const
+    {
+        if (i >= items_.size()) rwdetail::badIndex();
+        return items_[i];
+    }
+    T& operator[](size_t i) { return at(i); }
+    const T& operator[](size_t i) const { return at(i); }
+    void clear() { items_.clear(); }
+
+private:
+    std::vector<T> items_;
+};
+
+template <class T> class RWTPtrOrderedVector {
+public:
+    explicit RWTPtrOrderedVector(size_t capacity = RWDEFAULT_CAPACITY) { items_.reserve(capacity); }
+    void insert(T* p) { items_.push_back(p); }
+    void append(T* p) { items_.push_back(p); }
+    void prepend(T* p) { items_.insert(items_.begin(), p); }
+    void insertAt(size_t i, T* p)
+    {
+        if (i > items_.size()) rwdetail::badIndex();
+        items_.insert(items_.begin() + static_cast<long>(i), p);
+    }
+    T* removeAt(size_t i)
+    {
+        T* p = at(i);
+        items_.erase(items_.begin() + static_cast<long>(i));
+        return p;
+    }
+    // The first occurrence of p (by identity), or RW_NPOS.
+    size_t index(const T* p) const
+    {
+        auto it = std::find(items_.begin(), items_.end(), p);
+        return it == items_.end() ? RW_NPOS : static_cast<size_t>(it - items_.begin());
+    }
+    bool contains(const T* p) const { return index(p) != RW_NPOS; }
+    size_t entries() const { return items_.size(); }
+    size_t length() const { return items_.size(); }
+    bool isEmpty() const { return items_.empty(); }
+    T*& at(size_t i)
+    {
+        if (i >= items_.size()) rwdetail::badIndex();
+        return items_[i];
+    }
+    T* at(size_t i) const
+    {
+        if (i >= items_.size()) rwdetail::badIndex();
+        return items_[i];
+    }
+    T*& operator[](size_t i) { return at(i); }
+    T* operator[](size_t i) const { return at(i); }
+    void clear() { items_.clear(); }
+    void clearAndDestroy()
+    {
+        std::vector<T*> v;
+        v.swap(items_);
+        rwdetail::destroyDistinct(v);
+    }
+
+private:
+    std::vector<T*> items_;
 };
 
 // ---- RWTPtrSortedVector: pointers kept in ascending order of *a < *b

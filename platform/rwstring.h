@@ -79,10 +79,18 @@ public:
     // stream and leaves the string empty; nothing larger than the data
     // actually present is allocated.
     static constexpr size_t maxStreamLength = 16u << 20;
+
+    // The library's buffer tuning; each answers the previous setting. The
+    // standard string keeps its own growth policy, so they change nothing.
+    static size_t initialCapacity(size_t n = 15) { return exchangeTuning(tuning_[0], n); }
+    static size_t maxWaste(size_t n = 15) { return exchangeTuning(tuning_[1], n); }
+    static size_t resizeIncrement(size_t n = 16) { return exchangeTuning(tuning_[2], n); }
     void saveOn(RWvostream& s) const;
     void restoreFrom(RWvistream& s, size_t maxLength = maxStreamLength);
 
 private:
+    static size_t exchangeTuning(size_t& slot, size_t n) { size_t old = slot; slot = n; return old; }
+    static inline size_t tuning_[3] = {15, 15, 16};
     std::string s_;
 };
 

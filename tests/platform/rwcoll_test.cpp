@@ -307,3 +307,27 @@ TEST(RWHashDictionary, MapsKeysToValues)
     EXPECT_EQ(0, Point::live);
     EXPECT_TRUE(dict.isEmpty());
 }
+
+TEST(RWTOrderedVector, KeepsInsertionOrderAndChecksIndexes)
+{
+    RWTValOrderedVector<RWCString> words(2);
+    for (const char* w : {"b", "c", "d"}) words.append(w);
+    words.prepend("a");
+    words.insertAt(4, "e");
+    EXPECT_EQ(5u, words.entries());
+    EXPECT_EQ(RWCString("c"), words.removeAt(2));
+    EXPECT_EQ(2u, words.index("d"));
+    EXPECT_EQ(RW_NPOS, words.index("c"));
+    EXPECT_THROW(words.at(4), RWBoundsErr);
+    EXPECT_THROW(words.insertAt(6, "x"), RWBoundsErr);
+
+    RWTPtrOrderedVector<Counted> owned;
+    Counted* shared = new Counted(1);
+    owned.append(shared);
+    owned.append(new Counted(2));
+    owned.append(shared);
+    EXPECT_EQ(0u, owned.index(shared));
+    EXPECT_EQ(2, owned[1]->v);
+    owned.clearAndDestroy();
+    EXPECT_EQ(0, Counted::live);
+}
