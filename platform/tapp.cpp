@@ -53,8 +53,7 @@ TApplication::TApplication(const char* name, HINSTANCE instance, HINSTANCE prevI
 
 TApplication::~TApplication()
 {
-    delete MainWindow;
-    MainWindow = nullptr;
+    DeleteMainWindow();
     DeleteCondemned();
     if (CurrentApp == this) CurrentApp = nullptr;
 }
@@ -85,10 +84,20 @@ void TApplication::InitMainWindow()
     SetMainWindow(new TFrameWindow(nullptr, GetName()));
 }
 
-int TApplication::TermInstance(int status)
+void TApplication::DeleteMainWindow()
 {
+    if (!MainWindow) return;
+    bool open = MainWindow->HWindow != nullptr;
     delete MainWindow;
     MainWindow = nullptr;
+    // Its WM_DESTROY asked for a quit; no loop is left to take it.
+    MSG msg;
+    if (open) ::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
+int TApplication::TermInstance(int status)
+{
+    DeleteMainWindow();
     DeleteCondemned();
     return status;
 }

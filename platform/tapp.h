@@ -72,6 +72,7 @@ protected:
     std::string CmdLine;
 
 private:
+    void DeleteMainWindow();
     bool BreakLoop = false;
     int LoopResult = 0;
 };
