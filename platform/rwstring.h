@@ -30,6 +30,10 @@ public:
 
     char& operator[](size_t i) { return s_[i]; }
     char operator[](size_t i) const { return s_[i]; }
+    // An int index (s[0]) would otherwise be ambiguous with the built-in
+    // subscript of the const char* conversion.
+    char& operator[](int i) { return s_[static_cast<size_t>(i)]; }
+    char operator[](int i) const { return s_[static_cast<size_t>(i)]; }
     char& operator()(size_t i) { return s_[i]; }
     char operator()(size_t i) const { return s_[i]; }
     // Sub-string of up to len characters from start (clamped to the string).

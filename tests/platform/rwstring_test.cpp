@@ -16,6 +16,7 @@ TEST(RWCString, SearchesAndCutsSubStrings)
 {
     RWCString s("one two three");
     EXPECT_EQ(4u, s.index("two"));
+    EXPECT_EQ('o', s[0]);
     EXPECT_EQ(RW_NPOS, s.index("TWO"));
     EXPECT_EQ(4u, s.index("TWO", 0, RWCString::ignoreCase));
     EXPECT_EQ(RW_NPOS, s.index("one", 1));
