@@ -1,4 +1,5 @@
 #include "document/palette.h"
+#include "link/qvglobal.h"
 #include <vector>
 
 namespace {
@@ -17,6 +18,22 @@ PaletteHolder g_palettes;
 
 COLORREF g_paintColor = 0;
 int g_currentIndex = -1;
+QVPaletteWindow* g_paletteWindow = nullptr;
+
+// The sixteen colours of the standard VGA palette.
+const COLORREF VgaColours[16] = {
+    RGB(0, 0, 0), RGB(128, 0, 0), RGB(0, 128, 0), RGB(128, 128, 0),
+    RGB(0, 0, 128), RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0), RGB(255, 255, 0),
+    RGB(0, 0, 255), RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
+};
+
+bool IsVgaColour(COLORREF c)
+{
+    for (COLORREF v : VgaColours)
+        if (v == (c & 0x00FFFFFF)) return true;
+    return false;
+}
 
 int Clamp255(int v) { return v > 255 ? 255 : v; }
 
@@ -115,3 +132,184 @@ void DeletePrintPalette()
 
 COLORREF GetPaintColor() { return g_paintColor; }
 int GetCurrentPaletteIndex() { return g_currentIndex; }
+
+void SetPaintColor(COLORREF colour)
+{
+    g_paintColor = colour;
+    g_currentIndex = static_cast<int>(::GetNearestPaletteIndex(GetAppPalette(), colour & 0x00FFFFFF));
+    if (g_paletteWindow && g_paletteWindow->IsWindow()) g_paletteWindow->Invalidate(false);
+}
+
+QVPaletteWindow* GetPaletteWindow() { return g_paletteWindow; }
+
+void ShowPaletteWindow() { ShowPaletteWindowOwnedBy(GetMainWindowHandle()); }
+
+void ShowPaletteWindowOwnedBy(HWND owner)
+{
+    if (g_paletteWindow || !owner) return;
+    HWND focus = ::GetFocus();
+    QVPaletteWindow* w = new QVPaletteWindow(owner, focus);
+    if (!w->Create()) {
+        delete w;
+        return;
+    }
+    g_paletteWindow = w;
+    if (focus && ::IsWindow(focus)) ::SetFocus(focus);
+}
+
+void ClosePaletteWindow()
+{
+    QVPaletteWindow* w = g_paletteWindow;
+    g_paletteWindow = nullptr;
+    if (!w) return;
+    w->Destroy();
+    delete w;
+}
+
+// ---------------------------------------------------------------- QVPaletteWindow
+
+DEFINE_RESPONSE_TABLE1(QVPaletteWindow, TFrameWindow)
+    EV_WM_LBUTTONDOWN,
+    EV_WM_SETFOCUS,
+    EV_WM_QUERYNEWPALETTE,
+    EV_WM_PALETTECHANGED,
+    EV_WM_GETMINMAXINFO,
+END_RESPONSE_TABLE;
+
+QVPaletteWindow::QVPaletteWindow(HWND o, HWND focus)
+    : TWindow(nullptr, "Palette"), TFrameWindow(nullptr, "Palette"), owner(o), lastFocus(focus)
+{
+    Attr.Style = WS_VISIBLE | WS_CLIPSIBLINGS | WS_BORDER | WS_THICKFRAME;
+    Attr.ExStyle = 0;
+    int x = 100, y = 100, w = 80, h = 12 * PALETTE_ROWS;
+    ReadSettingWindowRect("PalettePosition", x, y, w, h);
+    int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    if (x > sw - w) x = sw - w;
+    if (x < 0) x = 0;
+    if (y > sh - h) y = sh - h;
+    if (y < 0) y = 0;
+    Attr.X = x;
+    Attr.Y = y;
+    Attr.W = w;
+    Attr.H = h;
+}
+
+QVPaletteWindow::~QVPaletteWindow()
+{
+    if (g_paletteWindow == this) g_paletteWindow = nullptr;
+}
+
+const char* QVPaletteWindow::GetClassName() { return "QVPaletteWindow"; }
+
+void QVPaletteWindow::GetWindowClass(WNDCLASSA& wc)
+{
+    TFrameWindow::GetWindowClass(wc);
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.hbrBackground = nullptr;
+}
+
+// Owned by the given window, never its child.
+HWND QVPaletteWindow::PerformCreate(HMENU menuOrId)
+{
+    return ::CreateWindowExA(Attr.ExStyle, GetClassName(), Title.c_str(), Attr.Style, Attr.X, Attr.Y, Attr.W,
+                             Attr.H, owner, menuOrId, *GetModule(), Attr.Param);
+}
+
+void QVPaletteWindow::CleanupWindow()
+{
+    TRect r = GetWindowRect();
+    WriteSettingWindowRect("PalettePosition", r.left, r.top, r.Width(), r.Height());
+    TFrameWindow::CleanupWindow();
+}
+
+TRect QVPaletteWindow::EntryRect(int n, int width, int height)
+{
+    int col = n % PALETTE_COLUMNS, row = n / PALETTE_COLUMNS;
+    return TRect(col * width / PALETTE_COLUMNS, row * height / PALETTE_ROWS, (col + 1) * width / PALETTE_COLUMNS,
+                 (row + 1) * height / PALETTE_ROWS);
+}
+
+int QVPaletteWindow::EntryAt(int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0) return 0;
+    int n = (x * PALETTE_COLUMNS) / width + ((y * PALETTE_ROWS) / height) * PALETTE_COLUMNS;
+    return n < 0 ? 0 : (n >= PALETTE_ENTRIES ? PALETTE_ENTRIES - 1 : n);
+}
+
+void QVPaletteWindow::Paint(TDC& dc, bool, TRect&)
+{
+    PALETTEENTRY entries[PALETTE_ENTRIES];
+    TPalette palette(GetAppPalette());
+    palette.GetPaletteEntries(0, PALETTE_ENTRIES, entries);
+    dc.SelectObject(palette);
+    dc.RealizePalette();
+    TRect client = GetClientRect();
+    TPen frame(PaletteBlack, 2, PS_INSIDEFRAME);
+    dc.SelectObject(frame);
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        COLORREF c = RGB(entries[i].peRed, entries[i].peGreen, entries[i].peBlue);
+        TRect r = EntryRect(i, client.Width(), client.Height());
+        TBrush fill(PaletteRelative(c));
+        dc.SelectObject(fill);
+        dc.Rectangle(r);
+        dc.RestoreBrush();
+        if (IsVgaColour(c)) {
+            TPoint m = r.Center();
+            TBrush mark(ContrastTextColor(c));
+            dc.FillRect(TRect(m.x - 1, m.y - 1, m.x + 1, m.y + 1), mark);
+        }
+    }
+    dc.RestorePen();
+    if (g_currentIndex >= 0 && g_currentIndex < PALETTE_ENTRIES)
+        DrawHighlightRect(dc, EntryRect(g_currentIndex, client.Width(), client.Height()));
+    dc.RestorePalette();
+}
+
+void QVPaletteWindow::EvLButtonDown(UINT, const TPoint& point)
+{
+    TRect client = GetClientRect();
+    int n = EntryAt(point.x, point.y, client.Width(), client.Height());
+    if (n != g_currentIndex) {
+        g_currentIndex = n;
+        g_paintColor = PaletteRelative(AppPaletteEntry(n));
+        Invalidate(false);
+    }
+    ReturnFocus();
+}
+
+void QVPaletteWindow::EvSetFocus(HWND lostFocus) { lastFocus = lostFocus; }
+
+void QVPaletteWindow::ReturnFocus()
+{
+    if (lastFocus && ::IsWindow(lastFocus)) ::SetFocus(lastFocus);
+}
+
+bool QVPaletteWindow::EvQueryNewPalette()
+{
+    TClientDC dc(HWindow);
+    TPalette palette(GetAppPalette());
+    dc.SelectObject(palette);
+    bool changed = dc.RealizePalette() > 0;
+    dc.RestorePalette();
+    if (changed) Invalidate(false);
+    return changed;
+}
+
+void QVPaletteWindow::EvPaletteChanged(HWND changer)
+{
+    if (changer == HWindow) return;
+    TClientDC dc(HWindow);
+    TPalette palette(GetAppPalette());
+    dc.SelectObject(palette);
+    bool changed = dc.RealizePalette() > 0;
+    dc.RestorePalette();
+    if (changed) Invalidate(false);
+}
+
+// Narrower than a captioned window usually may be: the default is 80 wide.
+void QVPaletteWindow::EvGetMinMaxInfo(MINMAXINFO& info)
+{
+    DefaultProcessing();
+    info.ptMinTrackSize.x = PALETTE_COLUMNS * 4;
+    info.ptMinTrackSize.y = PALETTE_ROWS * 2;
+}

@@ -1,6 +1,8 @@
 // The program's one colour palette, the colour rules derived from it, the
 // paint colour and the floating palette window it is picked from.
 #pragma once
+#include "platform/tdc.h"
+#include "platform/tframe.h"
 #include <windows.h>
 
 enum {
@@ -38,8 +40,45 @@ void SetPaintColor(COLORREF colour);
 int GetCurrentPaletteIndex();
 
 void ShowPaletteWindow();
+// The same with a given owner (ShowPaletteWindow passes the main window).
+void ShowPaletteWindowOwnedBy(HWND owner);
 void ClosePaletteWindow();
 
-class QVPaletteWindow;
+// The floating window of 4 columns by 28 rows from which the paint colour is
+// picked. It never keeps the focus.
+class QVPaletteWindow : public TFrameWindow {
+public:
+    // Focus: the window to give the focus back to until the window learns one.
+    explicit QVPaletteWindow(HWND owner, HWND focus = nullptr);
+    ~QVPaletteWindow() override;
+
+    void Paint(TDC& dc, bool erase, TRect& rect) override;
+
+    // The rectangle of entry n in a client area of the given size.
+    static TRect EntryRect(int n, int width, int height);
+    // The entry under a point, limited to 0..111.
+    static int EntryAt(int x, int y, int width, int height);
+    HWND FocusToReturn() const { return lastFocus; }
+
+protected:
+    const char* GetClassName() override;
+    void GetWindowClass(WNDCLASSA& wc) override;
+    HWND PerformCreate(HMENU menuOrId) override;
+    void CleanupWindow() override;
+
+    void EvLButtonDown(UINT keys, const TPoint& point);
+    void EvSetFocus(HWND lostFocus);
+    bool EvQueryNewPalette();
+    void EvPaletteChanged(HWND changer);
+    void EvGetMinMaxInfo(MINMAXINFO& info);
+
+private:
+    void ReturnFocus();
+    HWND owner;
+    HWND lastFocus;
+
+    DECLARE_RESPONSE_TABLE(QVPaletteWindow);
+};
+
 // The open palette window, none while closed.
 QVPaletteWindow* GetPaletteWindow();

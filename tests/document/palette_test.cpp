@@ -64,3 +64,207 @@ TEST(Palette, ColourRules)
     };
     for (const auto& c : cases) EXPECT_EQ(c.want, ContrastTextColor(c.in)) << std::hex << c.in;
 }
+
+#include "link/qvglobal.h"
+#include "qv/qvini.h"
+#include "support/testenv.h"
+#include <cstring>
+#include <memory>
+
+namespace {
+// The main window of these tests, with an edit box that holds the focus.
+struct MainWindow {
+    HWND hwnd, edit;
+    MainWindow()
+    {
+        hwnd = ::CreateWindowExA(0, "STATIC", "main", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 300, 300, 400, 300, nullptr,
+                                 nullptr, ::GetModuleHandleA(nullptr), nullptr);
+        edit = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, hwnd, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+        ::SetFocus(edit);
+    }
+    ~MainWindow() { ::DestroyWindow(hwnd); }
+};
+
+class PaletteWindow : public ::testing::Test {
+protected:
+    // One main window for the suite: closing a shown window is slow here.
+    static void SetUpTestSuite() { s_main = new MainWindow; }
+    static void TearDownTestSuite() { delete s_main; }
+    void SetUp() override
+    {
+        IniWriteString("Tolmir", "PalettePosition", nullptr);
+        ::SetFocus(main.edit);
+    }
+    void TearDown() override
+    {
+        ClosePaletteWindow();
+        IniWriteString("Tolmir", "PalettePosition", nullptr);
+        SetPaintColor(0);
+    }
+    QVPaletteWindow* Open()
+    {
+        ShowPaletteWindowOwnedBy(main.hwnd);
+        return GetPaletteWindow();
+    }
+    void Click(QVPaletteWindow* w, int entry)
+    {
+        TRect c = w->GetClientRect();
+        TPoint p = QVPaletteWindow::EntryRect(entry, c.Width(), c.Height()).Center();
+        ::SendMessageA(w->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    }
+    static MainWindow* s_main;
+    MainWindow& main = *s_main;
+};
+MainWindow* PaletteWindow::s_main = nullptr;
+
+std::string Setting(const char* key)
+{
+    char buf[64] = "";
+    IniGetString("Tolmir", key, "", buf, sizeof buf);
+    return buf;
+}
+} // namespace
+
+TEST_F(PaletteWindow, ARealWindowOwnedByTheMainWindow)
+{
+    ShowPaletteWindow(); // no main window in the tests: nothing
+    EXPECT_EQ(nullptr, GetPaletteWindow());
+    QVPaletteWindow* w = Open();
+    ASSERT_NE(nullptr, w);
+    HWND h = w->GetHandle();
+    ASSERT_TRUE(::IsWindow(h));
+    char cls[64];
+    ::GetClassNameA(h, cls, sizeof cls);
+    EXPECT_STREQ("QVPaletteWindow", cls);
+    EXPECT_EQ("Palette", w->GetWindowText());
+    EXPECT_EQ(main.hwnd, ::GetWindow(h, GW_OWNER));
+    EXPECT_EQ(0ul, w->GetStyle() & WS_CHILD);
+    EXPECT_NE(0ul, w->GetStyle() & WS_THICKFRAME);
+    EXPECT_EQ(0ul, w->GetExStyle() & WS_EX_TOPMOST);
+    EXPECT_EQ(UINT(CS_HREDRAW | CS_VREDRAW), UINT(::GetClassLongA(h, GCL_STYLE)));
+    EXPECT_EQ(0ul, ::GetClassLongA(h, GCL_HBRBACKGROUND));
+    EXPECT_EQ(main.edit, ::GetFocus()); // the focus went back
+    EXPECT_EQ(w, (Open(), GetPaletteWindow())); // one window only
+
+    TRect r = w->GetWindowRect();
+    EXPECT_EQ(TRect(100, 100, 180, 436), r);
+    ClosePaletteWindow();
+    EXPECT_FALSE(::IsWindow(h));
+    EXPECT_EQ(nullptr, GetPaletteWindow());
+    EXPECT_EQ("100 100 80 336", Setting("PalettePosition"));
+}
+
+TEST_F(PaletteWindow, SavedPositionIsKeptOnTheScreen)
+{
+    int sw = ::GetSystemMetrics(SM_CXSCREEN), sh = ::GetSystemMetrics(SM_CYSCREEN);
+    struct { const char* saved; int x, y, w, h; } cases[] = {
+        {"20 30 90 400", 20, 30, 90, 400},
+        {"5000 -300 80 336", sw - 80, 0, 80, 336},
+        {"-50 9000 100 200", 0, sh - 200, 100, 200},
+        {"1 2 3", 100, 100, 80, 336}, // not four numbers: the default
+    };
+    for (const auto& c : cases) {
+        IniWriteString("Tolmir", "PalettePosition", c.saved);
+        QVPaletteWindow* w = Open();
+        ASSERT_NE(nullptr, w);
+        TRect r = w->GetWindowRect();
+        EXPECT_EQ(TRect(c.x, c.y, c.x + c.w, c.y + c.h), r) << c.saved;
+        ClosePaletteWindow();
+    }
+}
+
+TEST_F(PaletteWindow, PickingAColour)
+{
+    QVPaletteWindow* w = Open();
+    ASSERT_NE(nullptr, w);
+    ::SetFocus(main.edit);
+    Click(w, 33);
+    EXPECT_EQ(33, GetCurrentPaletteIndex());
+    EXPECT_EQ(COLORREF(0x0200FF00), GetPaintColor());
+    EXPECT_EQ(main.edit, ::GetFocus());
+
+    // An exact colour off the palette marks its nearest entry only.
+    SetPaintColor(0x02030201);
+    EXPECT_EQ(96, GetCurrentPaletteIndex());
+    EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
+    // Clicking the current entry changes nothing.
+    Click(w, 96);
+    EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
+    EXPECT_EQ(main.edit, ::GetFocus());
+    Click(w, 97);
+    EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
+
+    // The colour survives the window.
+    ClosePaletteWindow();
+    EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
+    EXPECT_EQ(97, GetCurrentPaletteIndex());
+    SetPaintColor(PaletteRelative(RGB(250, 5, 5)));
+    EXPECT_EQ(1, GetCurrentPaletteIndex());
+}
+
+TEST(PaletteLayout, EntriesAndPoints)
+{
+    EXPECT_EQ(TRect(0, 0, 20, 12), QVPaletteWindow::EntryRect(0, 80, 336));
+    EXPECT_EQ(TRect(60, 12, 80, 24), QVPaletteWindow::EntryRect(7, 80, 336));
+    EXPECT_EQ(TRect(25, 331, 50, 344), QVPaletteWindow::EntryRect(109, 101, 344));
+    struct { int x, y, want; } pts[] = {
+        {0, 0, 0}, {79, 0, 3}, {20, 12, 5}, {79, 335, 111}, {500, 500, 111}, {-30, -30, 0},
+    };
+    for (const auto& p : pts) EXPECT_EQ(p.want, QVPaletteWindow::EntryAt(p.x, p.y, 80, 336)) << p.x << "," << p.y;
+}
+
+TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
+{
+    QVPaletteWindow* w = Open();
+    ASSERT_NE(nullptr, w);
+    SetPaintColor(PaletteRelative(AppPaletteEntry(5)));
+    TRect client = w->GetClientRect();
+    int cw = client.Width(), ch = client.Height();
+
+    BITMAPINFO bi;
+    std::memset(&bi, 0, sizeof bi);
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = cw;
+    bi.bmiHeader.biHeight = -ch;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC mem = ::CreateCompatibleDC(nullptr);
+    DWORD* bits = nullptr;
+    HBITMAP bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+    HGDIOBJ old = ::SelectObject(mem, bmp);
+    {
+        TDC dc(mem);
+        w->Paint(dc, false, client);
+    }
+    ::GdiFlush();
+    auto at = [&](int x, int y) {
+        DWORD v = bits[y * cw + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    for (int n : {0, 2, 33, 50, 96, 97, 111}) {
+        TRect r = QVPaletteWindow::EntryRect(n, cw, ch);
+        EXPECT_EQ(AppPaletteEntry(n), at(r.left + 3, r.top + 3)) << n;     // the fill
+        EXPECT_EQ(RGB(0, 0, 0), at(r.left, r.top)) << n;                 // the 2-pixel frame
+        EXPECT_EQ(RGB(0, 0, 0), at(r.left + 1, r.top + 1)) << n;
+    }
+    // VGA colours carry a 2 x 2 marker in their contrast colour.
+    TRect red = QVPaletteWindow::EntryRect(1, cw, ch);
+    TPoint m = red.Center();
+    EXPECT_EQ(RGB(255, 255, 255), at(m.x - 1, m.y - 1));
+    EXPECT_EQ(RGB(255, 255, 255), at(m.x, m.y));
+    EXPECT_EQ(RGB(255, 0, 0), at(m.x + 1, m.y));
+    TRect white = QVPaletteWindow::EntryRect(111, cw, ch);
+    EXPECT_EQ(RGB(0, 0, 0), at(white.Center().x, white.Center().y));
+    TRect pink = QVPaletteWindow::EntryRect(2, cw, ch); // (255, 127, 127) is no VGA colour
+    EXPECT_EQ(AppPaletteEntry(2), at(pink.Center().x, pink.Center().y));
+    // The current entry is framed in the highlight colour.
+    TRect cur = QVPaletteWindow::EntryRect(5, cw, ch);
+    COLORREF hl = GetHighlightColor() & 0x00FFFFFF;
+    EXPECT_EQ(hl, at(cur.left, cur.top + 4));
+
+    ::SelectObject(mem, old);
+    ::DeleteObject(bmp);
+    ::DeleteDC(mem);
+    EXPECT_FALSE(::SendMessageA(w->GetHandle(), WM_QUERYNEWPALETTE, 0, 0)); // a true-colour display
+}
