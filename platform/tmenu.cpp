@@ -43,8 +43,12 @@ HMENU TMenu::Release()
 int TMenu::GetMenuString(UINT item, char* str, int count, UINT flags) const
 {
     if (!str || count <= 0) return 0;
-    str[0] = 0;
-    return ::GetMenuStringA(Handle, item, str, count, flags);
+    // Through a string of its own length: the system need not end a cut text.
+    std::string s = GetMenuString(item, flags);
+    int n = (int)s.size() < count - 1 ? (int)s.size() : count - 1;
+    s.copy(str, n);
+    str[n] = 0;
+    return n;
 }
 
 std::string TMenu::GetMenuString(UINT item, UINT flags) const
