@@ -1,0 +1,174 @@
+#include "engine/dpuserver.h"
+#include "qv/qverror.h"
+#include <cctype>
+#include <cstring>
+#include <string>
+
+const char* const DpuServerClassName = "DPUmainWindow_Vextal_1.3";
+
+namespace {
+
+const int TextId = 100;
+const int TextKeep = 30000;
+
+void EngineOutput(void* user, const char* text) { static_cast<DpuServerWindow*>(user)->Append(text); }
+
+bool HasSwitch(const char* commandLine, const char* word)
+{
+    const char* p = commandLine ? commandLine : "";
+    size_t n = std::strlen(word);
+    while (*p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        if ((*start == '-' || *start == '/') && static_cast<size_t>(p - start) == n + 1 &&
+            _strnicmp(start + 1, word, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+DpuServerWindow::DpuServerWindow(int serverNumber) : server(serverNumber)
+{
+    engine.SetOutputHook(&EngineOutput, this);
+}
+
+DpuServerWindow::~DpuServerWindow()
+{
+    engine.SetOutputHook(nullptr, nullptr);
+    rpc.reset();
+    if (window && ::IsWindow(window)) {
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ::DestroyWindow(window);
+    }
+}
+
+int DpuServerWindow::Create(HINSTANCE instance)
+{
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = &DpuServerWindow::Proc;
+    wc.hInstance = instance;
+    wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    wc.lpszClassName = DpuServerClassName;
+    ::RegisterClassA(&wc);
+
+    window = ::CreateWindowExA(0, DpuServerClassName, server ? "QVDPUB" : "QVDPU", WS_OVERLAPPEDWINDOW,
+                               CW_USEDEFAULT, CW_USEDEFAULT, 640, 400, nullptr, nullptr, instance, this);
+    if (!window) return 4;
+    text = ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
+                             WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+                             0, 0, 0, 0, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(TextId)), instance,
+                             nullptr);
+    ::SendMessageA(text, WM_SETFONT, reinterpret_cast<WPARAM>(::GetStockObject(ANSI_FIXED_FONT)), 0);
+    RECT r;
+    ::GetClientRect(window, &r);
+    ::MoveWindow(text, 0, 0, r.right, r.bottom, FALSE);
+
+    // Registered, and holding the server mutex, before the first message wait.
+    int status = 0;
+    try {
+        rpc.reset(new QVdpuRIFSS(&engine, window, &status, server));
+    } catch (const QVerror& e) {
+        status = static_cast<int>(e.code);
+    }
+    if (status) {
+        rpc.reset();
+        ::SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        ::DestroyWindow(window);
+        window = nullptr;
+        return status;
+    }
+    return 0;
+}
+
+LRESULT CALLBACK DpuServerWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_NCCREATE) {
+        auto* cs = reinterpret_cast<CREATESTRUCTA*>(lp);
+        ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<DpuServerWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
+    if (self) return self->OnMessage(msg, wp, lp);
+    return ::DefWindowProcA(hwnd, msg, wp, lp);
+}
+
+LRESULT DpuServerWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
+{
+    switch (msg) {
+    case RpcMessage: return Serve(wp);
+    case WM_SIZE:
+        if (text) ::MoveWindow(text, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
+        return 0;
+    case WM_CLOSE:
+        Close();
+        return 0;
+    case WM_DESTROY:
+        ::PostQuitMessage(0);
+        return 0;
+    default: return ::DefWindowProcA(window, msg, wp, lp);
+    }
+}
+
+void DpuServerWindow::Close()
+{
+    // The directory entry goes first, so no client finds a window that is closing.
+    rpc.reset();
+    HWND w = window;
+    window = nullptr;
+    text = nullptr;
+    ::DestroyWindow(w);
+}
+
+LRESULT DpuServerWindow::Serve(WPARAM wp)
+{
+    if (!rpc) return 34;
+    int channel = wp <= 50 ? static_cast<int>(wp) : -1;
+    if (!rpc->Serves(channel)) return 33;
+    const uint8_t* slot = rpc->RpcShMem().Slot(channel);
+    if (slot) {
+        uint32_t device = slot[6] | (slot[7] << 8) | (slot[8] << 16) | (static_cast<uint32_t>(slot[9]) << 24);
+        if (int failure = engine.TakeTransportFailure(slot[1], device)) return failure;
+    }
+    engine.SetCaller(channel);
+    return rpc->Serve(channel);
+}
+
+void DpuServerWindow::Append(const char* t)
+{
+    if (!text || !t) return;
+    std::string shown;
+    for (const char* p = t; *p; ++p) {
+        unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '\n') shown += "\r\n";
+        else if (c == '\r' || c == '\t' || c >= 32) shown += static_cast<char>(c);
+    }
+    if (shown.empty()) return;
+    int length = ::GetWindowTextLengthA(text);
+    if (length + static_cast<int>(shown.size()) > TextKeep) {
+        ::SendMessageA(text, EM_SETSEL, 0, length / 2);
+        ::SendMessageA(text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(""));
+        length = ::GetWindowTextLengthA(text);
+    }
+    ::SendMessageA(text, EM_SETSEL, length, length);
+    ::SendMessageA(text, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(shown.c_str()));
+}
+
+int RunDpuServer(HINSTANCE instance, const char* commandLine, int show)
+{
+    int server = HasSwitch(commandLine, "DPUB") ? 1 : 0;
+    DpuServerWindow w(server);
+    w.Engine().LoadTestSettings();
+    // A second copy ends quietly with the code that refused it.
+    if (int refused = w.Create(instance)) return refused;
+    w.Engine().Print(server ? "Sound engine server B ready\n" : "Sound engine server ready\n");
+    ::ShowWindow(w.Handle(), show);
+    MSG msg;
+    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
+        ::TranslateMessage(&msg);
+        ::DispatchMessageA(&msg);
+    }
+    return 0;
+}

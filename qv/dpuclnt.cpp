@@ -1,0 +1,123 @@
+#include "qv/dpuclnt.h"
+#include "qv/qverror.h"
+#include "qv/qvini.h"
+#include <cstdio>
+#include <cstring>
+
+const char* const DpuServerWindowClass = "DPUmainWindow_Vextal_1.3";
+
+namespace {
+
+const char* const SharingClasses[] = {
+    "QVFrameWindow_Vextal_1.3",
+    "QVRPCmainWindow_Vextal_1.3",
+    "QVKLPmainWindow_Vextal_1.3",
+    "QVROTAmainWindow_Vextal_1.3",
+};
+
+// Starts a program of the program folder ("exepath" of "Directories"). The
+// path is quoted, so a folder with blanks cannot start another program.
+bool LaunchServerProgram(const char* commandLine)
+{
+    char folder[MAX_PATH] = "";
+    IniGetDirectory("exepath", "", folder, sizeof folder);
+    RWCString line(commandLine);
+    size_t blank = line.first(' ');
+    RWCString program = blank == RW_NPOS ? line : line(0, blank);
+    RWCString rest = blank == RW_NPOS ? RWCString() : line(blank, line.length() - blank);
+    RWCString full = RWCString(folder) + line;
+    RWCString quoted = RWCString("\"") + folder + program + "\"" + rest;
+    UINT result = ::WinExec(quoted.data(), SW_SHOW);
+    if (result >= 32 || result == 16) return true;
+    char number[16];
+    std::snprintf(number, sizeof number, "%u", result);
+    PlainMessageBox(RWCString("An error occured while attempting to execute ") + full + ". Load failure = " +
+                        number + ".",
+                    nullptr, MB_OK | MB_ICONINFORMATION);
+    return false;
+}
+
+struct SharingSearch {
+    HWND ignore;
+    bool found;
+};
+
+BOOL CALLBACK FindSharingWindow(HWND hwnd, LPARAM lp)
+{
+    auto* search = reinterpret_cast<SharingSearch*>(lp);
+    if (hwnd == search->ignore) return TRUE;
+    char name[64] = "";
+    ::GetClassNameA(hwnd, name, sizeof name);
+    for (const char* c : SharingClasses) {
+        if (std::strcmp(name, c) == 0) {
+            search->found = true;
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// The window registered for the server under this program's prefix, when it
+// is a live server window. Looking it up by class alone could close the other
+// server, or one that serves another prefix.
+HWND RegisteredServerWindow(int server)
+{
+    try {
+        QVRpcShMem shmem;
+        int st = 0;
+        HWND w = shmem.GetServerWindow(server, &st);
+        if (st || !w || !::IsWindow(w)) return nullptr;
+        char name[64] = "";
+        ::GetClassNameA(w, name, sizeof name);
+        return std::strcmp(name, DpuServerWindowClass) == 0 ? w : nullptr;
+    } catch (const QVerror&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+QVdpuVirtual* CreateSerialDpuClient(const char* location, QVWaitCallback wait)
+{
+    // The serial transport comes with the serial port's link.
+    QVTHROW(QVerror(16, RWCString(location)));
+}
+
+QVdpuVirtual* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait)
+{
+    int row = GetLocationIndex(channel);
+    switch (GetLocationKind(location)) {
+    case LocationNone: return nullptr;
+    case LocationSerial: return CreateSerialDpuClient(location, wait);
+    case LocationLocal: return new QVdpuRIFCS(GetLocationServer(location), row);
+    default: QVTHROW(QVerror(40, RWCString(location ? location : "")));
+    }
+}
+
+int StartDpuServer(const char* location)
+{
+    if (GetLocationKind(location) != LocationLocal) return 0;
+    const char* command = GetLocationServer(location) ? "qvdpub.exe -DPUB" : "qvdpu.exe";
+    if (!LaunchServerProgram(command)) QVTHROW(QVerror(16));
+    return 0;
+}
+
+int CloseDpuServer(HWND ignore, const char* location)
+{
+    if (GetLocationKind(location) != LocationLocal) return 0;
+    if (!IniGetBool("QVDPU", "AutoClose", TRUE)) return 0;
+    SharingSearch search{ignore, false};
+    ::EnumWindows(&FindSharingWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return 0;
+    HWND w = RegisteredServerWindow(GetLocationServer(location));
+    if (!w) return 0;
+    if (::IsWindowEnabled(w)) {
+        ::PostMessageA(w, WM_CLOSE, 0, 0);
+    } else {
+        char title[128] = "";
+        ::GetWindowTextA(w, title, sizeof title);
+        PlainMessageBox(RWCString("Cannot close ") + title + " application. Main window disabled", nullptr,
+                        MB_OK | MB_ICONEXCLAMATION);
+    }
+    return 0;
+}
