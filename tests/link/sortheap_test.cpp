@@ -31,3 +31,45 @@ TEST(SortedHeap, GivesKeysInAscendingOrder)
     std::sort(keys.begin(), keys.end());
     EXPECT_EQ(keys, out);
 }
+
+#include "document/objrect.h"
+#include <memory>
+
+namespace {
+class Spot : public QVRectangleObject {
+public:
+    Spot(long px, long py) { x = px; y = py; }
+    short GetShortHand() const override { return 95; }
+    QVObject* NewInstance() override { return nullptr; }
+};
+
+std::vector<std::pair<long, long>> Sorted(const std::vector<std::pair<long, long>>& at, bool byRows)
+{
+    std::vector<std::unique_ptr<Spot>> spots;
+    RWTPtrSlist<QVObject> list;
+    for (auto& p : at) {
+        spots.emplace_back(new Spot(p.first, p.second));
+        list.append(spots.back().get());
+    }
+    SortByPosition(list, byRows);
+    std::vector<std::pair<long, long>> out;
+    for (size_t i = 0; i < list.entries(); ++i) {
+        TRect r = list[i]->GetBounds();
+        out.emplace_back(r.left, r.top);
+    }
+    return out;
+}
+using P = std::vector<std::pair<long, long>>;
+} // namespace
+
+TEST(SortByPosition, ColumnsAndRows)
+{
+    EXPECT_EQ(P{}, Sorted({}, false));
+    EXPECT_EQ((P{{7, 8}}), Sorted({{7, 8}}, true));
+    P at = {{10, 50}, {10, 20}, {5, 90}};
+    EXPECT_EQ((P{{5, 90}, {10, 20}, {10, 50}}), Sorted(at, false));
+    EXPECT_EQ((P{{10, 20}, {10, 50}, {5, 90}}), Sorted(at, true));
+    // Negative first coordinates sort below positive ones.
+    EXPECT_EQ((P{{-40, 3}, {-1, 0}, {0, 900}, {300, 2}}), Sorted({{300, 2}, {0, 900}, {-1, 0}, {-40, 3}}, false));
+    EXPECT_EQ((P{{9, -2}, {500, 1}, {0, 30}, {2, 30}}), Sorted({{2, 30}, {0, 30}, {500, 1}, {9, -2}}, true));
+}
