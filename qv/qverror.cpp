@@ -21,6 +21,9 @@ void QVSetThrowLocation(const char* file, int line)
     g_throwLine = line;
 }
 
+const char* QVThrowFile() { return g_throwFile; }
+int QVThrowLine() { return g_throwLine; }
+
 RWCString GetErrorText(int code)
 {
     char buf[128];

@@ -27,6 +27,9 @@ protected:
 // Records where the throw stands, then throws. Every throw of an error goes
 // through it so the text forms can name the location.
 void QVSetThrowLocation(const char* file, int line);
+// The location of the last throw (null file and 0 when none was recorded).
+const char* QVThrowFile();
+int QVThrowLine();
 #define QVTHROW(e) (QVSetThrowLocation(__FILE__, __LINE__), throw e)
 
 RWCString GetErrorText(int code);

@@ -23,7 +23,7 @@ tolmir_build() {
 # One persistent wineserver for the run; wineboot once, its daemons kept off our pipes.
 tolmir_wine_up() {
   mkdir -p "$WINEPREFIX"
-  wineserver -p
+  wineserver -p >"$BUILD_DIR/wineserver.log" 2>&1
   started_wineserver=1
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
@@ -31,6 +31,12 @@ tolmir_wine_up() {
     local reg="$WINEPREFIX/fonts.reg"
     printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
       '"Arial"="Liberation Sans"' '"Times New Roman"="Liberation Serif"' '"Courier New"="Liberation Mono"' >"$reg"
+    if [ "${TOLMIR_VIRTUAL_DESKTOP:-0}" = 1 ]; then
+      # Tests: all windows inside one desktop window, which makes creating and
+      # destroying top-level windows fast and keeps them off the real screen.
+      printf '%s\r\n' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
+        '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' >>"$reg"
+    fi
     wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
   else
     wineboot </dev/null >/dev/null 2>&1 || true

@@ -1,22 +1,143 @@
+#include "shell/tolmir.h"
+#include "shell/frame.h"
+#include "link/qvglobal.h"
 #include "link/shellsvc.h"
-#include <windows.h>
+#include "qv/qverror.h"
+#include "qv/strtools.h"
+#include "platform/seams.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <new>
+#include <typeinfo>
 
 namespace {
 HINSTANCE g_instance = nullptr;
+
+struct WaitCursor {
+    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    ~WaitCursor() { ::SetCursor(previous); }
+};
+
+std::string CurrentExceptionName()
+{
+    const std::type_info* t = abi::__cxa_current_exception_type();
+    if (!t) return "[unknown]";
+    int status = 0;
+    char* d = abi::__cxa_demangle(t->name(), nullptr, nullptr, &status);
+    std::string name = (status == 0 && d) ? d : t->name();
+    std::free(d);
+    return name;
 }
+
+int UnhandledBox(const char* detail)
+{
+    char text[600];
+    const char* file = QVThrowFile() && *QVThrowFile() ? QVThrowFile() : "[unknown]";
+    if (detail)
+        std::snprintf(text, sizeof text, "WinMain: Unhandled Exception %s in %s, line %d, code=%s",
+                      CurrentExceptionName().c_str(), file, QVThrowLine(), detail);
+    else
+        std::snprintf(text, sizeof text, "WinMain: Unhandled Exception %s in %s, line %d",
+                      CurrentExceptionName().c_str(), file, QVThrowLine());
+    seam::MessageBox(nullptr, text, "Tolmir: Unhandled Exception", MB_OK | MB_ICONEXCLAMATION);
+    return 0;
+}
+} // namespace
 
 HINSTANCE GetInstanceHandle() { return g_instance ? g_instance : ::GetModuleHandleA(nullptr); }
 HINSTANCE GetResourceInstance() { return GetInstanceHandle(); }
 HWND GetSplashWindowHandle() { return nullptr; }
-HWND GetFrameWindowHandle(const QVFrameWindow*) { return nullptr; }
 
 // The server-log hooks report success and that there is no server.
 extern "C" __declspec(dllexport) int srvlog_connect(unsigned char*, HWND, long*) { return 1; }
 extern "C" __declspec(dllexport) int srvlog_disconnect(unsigned char*, HWND, long*) { return 1; }
 extern "C" __declspec(dllexport) int srvlog_getserver(unsigned char*, long*) { return 0; }
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+void OutOfMemoryHandler()
 {
-    g_instance = instance;
+    ::MessageBeep(MB_ICONEXCLAMATION);
+    int answer = seam::MessageBox(nullptr,
+        "This is serious.  Windows is out of memory.  Close some other applications and press Retry or "
+        "press Cancel to terminate application immediately.",
+        PersonalityName(), MB_RETRYCANCEL | MB_ICONSTOP | MB_TASKMODAL);
+    if (answer == IDCANCEL) std::exit(0);
+}
+
+QVApplication::QVApplication(const char* name, HINSTANCE instance, HINSTANCE prev, const char* cmdLine, int cmdShow)
+    : TApplication(name, instance, prev, cmdLine, cmdShow) {}
+
+QVApplication::~QVApplication() {}
+
+void QVApplication::InitInstance()
+{
+    WaitCursor wait;
+    // The string class has no growth tuning; the keys are read all the same.
+    ReadSettingInt("szinitcap", 15);
+    ReadSettingInt("szmaxwaste", 15);
+    ReadSettingInt("szresizeinc", 16);
+    InitObjectModules();
+    TApplication::InitInstance();
+    if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
+}
+
+void QVApplication::InitMainWindow()
+{
+    if (ReadSettingBool("MaximizeFrame", true)) nCmdShow = SW_SHOWMAXIMIZED;
+    if (QVFrameWindow* frame = CreateFrameWindow(PersonalityName())) SetMainWindow(frame);
+}
+
+int QVApplication::TermInstance(int status)
+{
+    WaitCursor wait;
+    ExitObjectModules();
+    return TApplication::TermInstance(status);
+}
+
+int HandOffToFirstInstance(const char* cmdLine)
+{
+    HWND first = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr);
+    int sent = 0;
+    if (first) {
+        for (const RWCString& word : SplitWords(cmdLine, " \t\n")) {
+            if (word.isNull() || word[0] == '/' || word[0] == '-') continue;
+            COPYDATASTRUCT cd;
+            cd.dwData = 106;
+            cd.cbData = static_cast<DWORD>(word.length() + 1);
+            cd.lpData = const_cast<char*>(word.data());
+            ::SendMessageA(first, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd));
+            ++sent;
+        }
+    }
+    if (!first || !sent) {
+        seam::MessageBox(nullptr, "Cannot run more than one copy of this program.", PersonalityName(),
+                         MB_OK | MB_ICONEXCLAMATION);
+        return 1;
+    }
     return 0;
+}
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int cmdShow)
+{
+    InstanceManager guard;
+    if (!guard.IsFirstInstance()) return HandOffToFirstInstance(cmdLine);
+    try {
+        std::set_new_handler(OutOfMemoryHandler);
+        if (GetPersonality() == -1) {
+            seam::MessageBox(nullptr,
+                             "The executable has been corrupted and cannot execute. Please reinstall the software.",
+                             "Executable Corrupted", MB_OK | MB_ICONEXCLAMATION);
+            return 1;
+        }
+        g_instance = instance;
+        QVApplication app(nullptr, instance, prev, cmdLine, cmdShow);
+        app.Run();
+        return 0;
+    } catch (long code) {
+        return UnhandledBox(GetErrorText(static_cast<int>(code)));
+    } catch (const QVerror& e) {
+        return UnhandledBox(e.text);
+    } catch (...) {
+        return UnhandledBox(nullptr);
+    }
 }

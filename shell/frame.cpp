@@ -1,0 +1,203 @@
+#include "shell/frame.h"
+#include "shell/statbar.h"
+#include "link/polltimer.h"
+#include "link/qvglobal.h"
+#include "link/shellsvc.h"
+#include "qv/qvassert.h"
+#include "qv/qvini.h"
+
+namespace {
+// Restores the previous cursor when a start-up step ends, also by a throw.
+struct WaitCursor {
+    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    ~WaitCursor() { ::SetCursor(previous); }
+};
+const ULONG_PTR CopyDataOpenFile = 106;
+} // namespace
+
+DEFINE_RESPONSE_TABLE1(QVFrameWindow, TMDIFrame)
+    EV_WM_ACTIVATEAPP,
+    EV_WM_SIZE,
+    EV_WM_COPYDATA,
+    EV_COMMAND(900, CmInitialize),
+    EV_COMMAND(901, CmLoadViews),
+    EV_COMMAND(902, CmReady),
+    EV_COMMAND(903, CmCinemaStartUp),
+END_RESPONSE_TABLE;
+
+QVMDIClient::QVMDIClient()
+{
+    Attr.Style = (Attr.Style & ~WS_BORDER) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS;
+}
+
+QVFrameWindow::QVFrameWindow(TWindow*, const char* title) : TMDIFrame(title, TResId(), new QVMDIClient)
+{
+    MainFrameWindow = this;
+    if (ReadSettingBool("ShowStatusBar", true)) statusBar = new QVStatusBar(this);
+    Attr.AccelTable = "QVFRAMEWINDOWACCELERATORS";
+}
+
+QVFrameWindow::~QVFrameWindow()
+{
+    statusBar = nullptr;
+    if (MainFrameWindow == this) MainFrameWindow = nullptr;
+}
+
+const char* QVFrameWindow::GetClassName() { return "QVFrameWindow_Vextal_1.3"; }
+
+void QVFrameWindow::GetWindowClass(WNDCLASSA& wc)
+{
+    TMDIFrame::GetWindowClass(wc);
+    wc.lpszMenuName = nullptr;
+    wc.style = (wc.style | CS_BYTEALIGNWINDOW | CS_DBLCLKS) & ~(CS_HREDRAW | CS_VREDRAW);
+    wc.hIcon = ::LoadIconA(GetInstanceHandle(), ReadSettingBool("TervokCursor", true) ? "tervok" : "zquor");
+}
+
+RWCString QVFrameWindow::InternetURL() { return ReadSettingString("InternetURL", "http://www.tessalorium.example/"); }
+
+bool QVFrameWindow::RestorePosition()
+{
+    ReadSettingWindowRect("FramePosition", Attr);
+    return Create();
+}
+
+void QVFrameWindow::SetupWindow()
+{
+    TMDIFrame::SetupWindow();
+    DragAcceptFiles(true);
+}
+
+void QVFrameWindow::EvSize(UINT sizeType, const TSize& size)
+{
+    TMDIFrame::EvSize(sizeType, size);
+    if (sizeType == SIZE_RESTORED) {
+        TRect r = GetWindowRect();
+        Attr.W = r.Width();
+        Attr.H = r.Height();
+        Attr.X = r.left;
+        Attr.Y = r.top;
+    }
+    LayoutPanes();
+}
+
+void QVFrameWindow::LayoutPanes()
+{
+    if (layingOut || !HWindow) return;
+    layingOut = 1;
+    TRect c = GetClientRect();
+    int w = c.Width(), h = c.Height();
+    int sh = statusBar && statusBar->HWindow ? statusBar->BarHeight() : 0;
+    HDWP batch = ::BeginDeferWindowPos(4);
+    if (TMDIClient* client = GetClientWindow())
+        if (client->HWindow)
+            batch = ::DeferWindowPos(batch, client->HWindow, nullptr, 0, 0, w, h - sh, SWP_NOZORDER | SWP_SHOWWINDOW);
+    if (sh) batch = ::DeferWindowPos(batch, statusBar->HWindow, nullptr, 0, h - sh, w, sh, SWP_NOZORDER | SWP_SHOWWINDOW);
+    if (batch) ::EndDeferWindowPos(batch);
+    layingOut = 0;
+}
+
+void QVFrameWindow::StartUp()
+{
+    UpdateWindow();
+    PostMessage(WM_COMMAND, IsCinemaPersonality() ? 903 : 900, 0);
+}
+
+void QVFrameWindow::CmInitialize()
+{
+    WaitCursor wait;
+    SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
+    PostMessage(WM_COMMAND, 901, 0);
+}
+
+void QVFrameWindow::CmLoadViews()
+{
+    WaitCursor wait;
+    SetStatus(1, "Loading Views...", SB_IMAGE_BUSY, 5, 0);
+    PostMessage(WM_COMMAND, 902, 0);
+}
+
+void QVFrameWindow::CmReady()
+{
+    WaitCursor wait;
+    SetStatus(1, "Ready", SB_IMAGE_NONE, 5, 0);
+    StartPollTimer();
+    startingUp = 0;
+}
+
+void QVFrameWindow::CmCinemaStartUp()
+{
+    WaitCursor wait;
+    StartPollTimer();
+    startingUp = 0;
+}
+
+void QVFrameWindow::EvActivateApp(bool active, DWORD)
+{
+    // An inactive program polls slowly.
+    if (!active && !inactiveHeld) {
+        RetardPollTimer();
+        inactiveHeld = true;
+    } else if (active && inactiveHeld) {
+        RestorePollTimer();
+        inactiveHeld = false;
+    }
+}
+
+bool QVFrameWindow::EvCopyData(HWND, const COPYDATASTRUCT* data)
+{
+    if (!data || data->dwData != CopyDataOpenFile || !data->lpData || data->cbData == 0) return false;
+    const char* text = static_cast<const char*>(data->lpData);
+    // The sender counts the terminating zero; never read past what it sent.
+    size_t n = 0;
+    while (n < data->cbData && text[n]) ++n;
+    forwarded.push_back(RWCString(text, n));
+    return true;
+}
+
+bool QVFrameWindow::CanClose()
+{
+    closing = 1;
+    StopPollTimer();
+    if (!TMDIFrame::CanClose()) {
+        closing = 0;
+        StartPollTimer();
+        return false;
+    }
+    WriteSettingWindowRect("FramePosition", Attr);
+    WriteSettingBool("MaximizeFrame", IsZoomed());
+    return true;
+}
+
+void QVFrameWindow::EnableFrame(bool enable)
+{
+    disableCount += enable ? -1 : 1;
+    if (HWindow) EnableWindow(disableCount < 1);
+}
+
+LRESULT QVFrameWindow::EvCommand(UINT id, HWND ctl, UINT notify)
+{
+    QVUserCommand command(id);
+    if (Execute(command)) return 0;
+    return TMDIFrame::EvCommand(id, ctl, notify);
+}
+
+bool QVFrameWindow::Execute(QVUserCommand&) { return false; }
+bool QVFrameWindow::Query(QVUserCommand&, QVApprover&) { return false; }
+
+void QVFrameWindow::HelpOnKeyword(const char* keyword)
+{
+    PRECONDITION(keyword != NULL);
+    char dir[MAX_PATH];
+    GetExeDirectory(dir, sizeof dir);
+    RWCString file = RWCString(dir) + HelpFileName();
+    if (::WinHelpA(HWindow, file, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(keyword))) helpUsed = 1;
+}
+
+QVFrameWindow* CreateFrameWindow(const char* title)
+{
+    int p = GetPersonality();
+    PRECONDITION(p >= 0 && p <= 2);
+    return new QVFrameWindow(nullptr, title);
+}
+
+HWND GetFrameWindowHandle(const QVFrameWindow* frame) { return frame ? frame->HWindow : nullptr; }

@@ -1,0 +1,65 @@
+// The program's main window: an MDI frame with the status bar along its
+// bottom; it finishes the start-up through commands it posts to itself.
+#pragma once
+#include "link/qvexec.h"
+#include "platform/rwstring.h"
+#include "platform/tmdi.h"
+#include <vector>
+
+class QVStatusBar;
+
+class QVMDIClient : public TMDIClient {
+public:
+    QVMDIClient();
+};
+
+class QVFrameWindow : public TMDIFrame, public QVExecuter {
+public:
+    QVFrameWindow(TWindow* parent, const char* title);
+    ~QVFrameWindow() override;
+
+    virtual const char* HelpFileName() { return "tolmir.hlp"; }
+    virtual RWCString InternetURL();
+    virtual void LayoutPanes();
+    virtual bool RestorePosition();
+    virtual void StartUp();
+    bool CanClose() override;
+    virtual void EnableFrame(bool enable);
+    virtual bool IsClosing() { return closing != 0; }
+    virtual bool IsStartingUp() { return startingUp != 0; }
+    bool Execute(QVUserCommand& command) override;
+    bool Query(QVUserCommand& command, QVApprover& approver) override;
+
+    void HelpOnKeyword(const char* keyword);
+    // Files handed over by a later copy of the program, in arrival order.
+    const std::vector<RWCString>& ForwardedFiles() const { return forwarded; }
+    QVStatusBar* StatusBar() const { return statusBar; }
+
+protected:
+    const char* GetClassName() override;
+    void GetWindowClass(WNDCLASSA& wc) override;
+    void SetupWindow() override;
+    LRESULT EvCommand(UINT id, HWND hWndCtl, UINT notifyCode) override;
+    virtual void EvActivateApp(bool active, DWORD threadId);
+    void EvSize(UINT sizeType, const TSize& size);
+    bool EvCopyData(HWND sender, const COPYDATASTRUCT* data);
+    virtual void CmInitialize();
+    virtual void CmLoadViews();
+    virtual void CmReady();
+    virtual void CmCinemaStartUp();
+
+    int closing = 0;
+    int startingUp = 1;
+    QVStatusBar* statusBar = nullptr;
+    BYTE layingOut = 0;
+    int helpUsed = 0;
+    int disableCount = 0;
+    BYTE treeShown = 0;
+    bool inactiveHeld = false;
+    std::vector<RWCString> forwarded;
+
+    DECLARE_RESPONSE_TABLE(QVFrameWindow);
+};
+
+// The frame of the current personality.
+QVFrameWindow* CreateFrameWindow(const char* title);

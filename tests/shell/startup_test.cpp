@@ -1,0 +1,121 @@
+// The program as a user starts it: real processes from a private program
+// folder, their boxes read and answered through their windows.
+#include "qv/qvini.h"
+#include "support/testenv.h"
+#include <gtest/gtest.h>
+#include <string>
+#include "testpaths.h"
+
+#ifndef TOLMIR_PROGRAM_DIR
+#error the build passes the program folder
+#endif
+
+namespace {
+struct Process {
+    PROCESS_INFORMATION pi = {};
+    bool Start(const std::string& exe, const std::string& args, const std::string& dir)
+    {
+        std::string cmd = "\"" + exe + "\" " + args;
+        STARTUPINFOA si = {sizeof si};
+        return ::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+    }
+    // Exit code, or -1 when it did not end in time.
+    int Wait(DWORD ms)
+    {
+        if (::WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
+        DWORD code = 0;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        return static_cast<int>(code);
+    }
+    ~Process()
+    {
+        if (pi.hProcess) {
+            if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 9);
+            ::CloseHandle(pi.hProcess);
+            ::CloseHandle(pi.hThread);
+        }
+    }
+};
+
+struct FoundBox { DWORD pid; HWND box; };
+BOOL CALLBACK FindBox(HWND h, LPARAM lp)
+{
+    auto* f = reinterpret_cast<FoundBox*>(lp);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    char cls[16] = "";
+    ::GetClassNameA(h, cls, sizeof cls);
+    if (pid == f->pid && std::string(cls) == "#32770" && ::IsWindowVisible(h)) {
+        f->box = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Waits for the process's message box, returns "caption|text" and presses OK.
+std::string AnswerBox(const Process& p)
+{
+    FoundBox f{p.pi.dwProcessId, nullptr};
+    testenv::PumpUntil([&] { ::EnumWindows(FindBox, reinterpret_cast<LPARAM>(&f)); return f.box != nullptr; }, 15000);
+    if (!f.box) return "no box";
+    char caption[128] = "", text[512] = "";
+    ::GetWindowTextA(f.box, caption, sizeof caption);
+    ::GetDlgItemTextA(f.box, 0xFFFF, text, sizeof text);
+    ::PostMessageA(f.box, WM_COMMAND, IDOK, 0);
+    return std::string(caption) + "|" + text;
+}
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string from = std::string(TOLMIR_PROGRAM_DIR) + "tolmir.exe";
+        for (const char* name : {"tolmir.exe", "other.exe"})
+            ASSERT_TRUE(::CopyFileA(from.c_str(), dir.file(name).c_str(), FALSE)) << from;
+        testenv::WriteFile(dir.file("qv.ini"), "[Tolmir]\r\nMaximizeFrame=False\r\n");
+    }
+    std::string Exe(const char* name) { return dir.file(name); }
+    HWND WaitForFrame()
+    {
+        HWND h = nullptr;
+        testenv::PumpUntil([&] { return (h = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr)) != nullptr; },
+                           15000);
+        return h;
+    }
+    testenv::TempDir dir;
+};
+} // namespace
+
+TEST_F(Program, UndecidablePersonalityIsRefused)
+{
+    Process p;
+    ASSERT_TRUE(p.Start(Exe("other.exe"), "", dir.path()));
+    EXPECT_EQ("Executable Corrupted|The executable has been corrupted and cannot execute. Please reinstall the "
+              "software.",
+              AnswerBox(p));
+    EXPECT_EQ(1, p.Wait(15000));
+}
+
+TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
+{
+    Process first;
+    ASSERT_TRUE(first.Start(Exe("tolmir.exe"), "", dir.path()));
+    HWND frame = WaitForFrame();
+    ASSERT_NE(nullptr, frame);
+    {
+        Process second;
+        ASSERT_TRUE(second.Start(Exe("tolmir.exe"), "a.qvw /restore \"b c.qvw\"", dir.path()));
+        EXPECT_EQ(0, second.Wait(15000));
+    }
+    {
+        Process bare;
+        ASSERT_TRUE(bare.Start(Exe("tolmir.exe"), "/restore", dir.path()));
+        EXPECT_EQ("Tessalorium|Cannot run more than one copy of this program.", AnswerBox(bare));
+        EXPECT_EQ(1, bare.Wait(15000));
+    }
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, first.Wait(15000));
+    char pos[64] = "";
+    ::GetPrivateProfileStringA("Tolmir", "FramePosition", "", pos, sizeof pos, dir.file("qv.ini").c_str());
+    EXPECT_STRNE("", pos) << "the frame writes its placement when it closes";
+}
