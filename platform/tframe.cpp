@@ -104,11 +104,6 @@ bool TFrameWindow::SetMenu(HMENU newMenu)
     return ok;
 }
 
-bool TFrameWindow::PreProcessMsg(MSG& msg)
-{
-    return TWindow::PreProcessMsg(msg);
-}
-
 HWND TFrameWindow::GetCommandTarget()
 {
     HWND focus = ::GetFocus();

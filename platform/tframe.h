@@ -20,7 +20,6 @@ public:
     // Shows the menu; the caller keeps owning it. Null removes the menu bar.
     virtual bool SetMenu(HMENU newMenu);
 
-    bool PreProcessMsg(MSG& msg) override;
     LRESULT EvCommand(UINT id, HWND hWndCtl, UINT notifyCode) override;
     void EvCommandEnable(TCommandEnabler& ce) override;
 

@@ -205,11 +205,6 @@ void TMDIChild::Destroy(int retVal)
         TWindow::Destroy(retVal);
 }
 
-bool TMDIChild::PreProcessMsg(MSG& msg)
-{
-    return TWindow::PreProcessMsg(msg);
-}
-
 void TMDIChild::Activate()
 {
     if (HWindow && Parent && Parent->HWindow) ::SendMessageA(Parent->HWindow, WM_MDIACTIVATE, (WPARAM)HWindow, 0);

@@ -67,7 +67,6 @@ public:
 
     // Through WM_MDIDESTROY on the client.
     void Destroy(int retVal = 0) override;
-    bool PreProcessMsg(MSG& msg) override;
     // Makes this the active child.
     void Activate();
 

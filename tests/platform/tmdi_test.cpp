@@ -187,4 +187,64 @@ TEST_F(MDITest, WindowMenuListsTheChildren)
     ::DestroyMenu(bar);
 }
 
+// A window class that is a frame of its own and, in a second class, also an
+// MDI child: TFrameWindow and TWindow are shared virtual bases.
+constexpr UINT CM_VIEW = 601;
+
+class TViewWindow : public virtual TFrameWindow {
+public:
+    explicit TViewWindow(TWindow* parent) : TFrameWindow(parent, "")
+    {
+        TWindow::Init(parent, "", nullptr);
+        TFrameWindow::Init(nullptr, false);
+        Attr.Style |= WS_CLIPSIBLINGS | WS_VSCROLL | WS_HSCROLL;
+    }
+    int ViewCommands = 0;
+protected:
+    const char* GetClassName() override { return "TolmirTest_ViewWindow"; }
+    void CmView() { ++ViewCommands; }
+    DECLARE_RESPONSE_TABLE(TViewWindow);
+};
+
+DEFINE_RESPONSE_TABLE1(TViewWindow, TFrameWindow)
+    EV_COMMAND(CM_VIEW, CmView),
+END_RESPONSE_TABLE;
+
+class TMDIViewWindow : public TViewWindow, public virtual TMDIChild {
+public:
+    explicit TMDIViewWindow(TMDIClient& client)
+        : TWindow(&client, ""), TFrameWindow(&client, ""), TMDIChild(client, ""), TViewWindow(&client)
+    {
+        // The view's style, as an MDI child.
+        Attr.Style |= WS_CHILD | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+    }
+protected:
+    // Both bases name a class: this one settles it.
+    const char* GetClassName() override { return "TolmirTest_MDIViewWindow"; }
+    DECLARE_RESPONSE_TABLE(TMDIViewWindow);
+};
+
+DEFINE_RESPONSE_TABLE2(TMDIViewWindow, TViewWindow, TMDIChild)
+END_RESPONSE_TABLE;
+
+TEST_F(MDITest, ClassWithSharedVirtualBasesWorksAsAnMDIChild)
+{
+    auto* view = new TMDIViewWindow(*client);
+    EXPECT_EQ(client, view->Parent);
+    EXPECT_TRUE(view->IsFlagSet(TWindow::wfDeleteOnClose));
+    ASSERT_TRUE(view->Create());
+    EXPECT_TRUE(::GetWindowLongA(view->HWindow, GWL_EXSTYLE) & WS_EX_MDICHILD);
+    EXPECT_EQ(view, client->GetActiveMDIChild());
+    frame->SendMessage(WM_COMMAND, CM_VIEW);
+    EXPECT_EQ(1, view->ViewCommands);
+    view->SetCaption("Renamed");
+    EXPECT_EQ("Renamed", view->GetWindowText());
+
+    view->CloseWindow();
+    EXPECT_FALSE(view->HWindow);
+    EXPECT_EQ(nullptr, client->GetActiveMDIChildHandle());
+    TApplication::DeleteCondemned();
+    EXPECT_EQ(0u, client->NumChildren());
+}
+
 } // namespace

@@ -370,4 +370,88 @@ TEST_F(WindowTest, AcceleratorsOfTheFrameTranslateKeysOfItsChildren)
     ::DestroyAcceleratorTable(table);
 }
 
+// ---------------------------------------------------------------- Run
+
+class TClosingFrame : public TFrameWindow {
+public:
+    TClosingFrame() : TFrameWindow(nullptr, "main") { ++Alive; }
+    ~TClosingFrame() override { --Alive; }
+    static int Alive;
+    int Refusals = 0; // CanClose says no this many times
+    bool ThrowOnTimer = false;
+    bool CanClose() override { return Refusals-- <= 0; }
+protected:
+    void SetupWindow() override
+    {
+        TFrameWindow::SetupWindow();
+        SetTimer(1, 10);
+    }
+    void EvTimer(UINT)
+    {
+        if (ThrowOnTimer) {
+            KillTimer(1);
+            throw std::runtime_error("escapes the loop");
+        }
+        PostMessage(WM_CLOSE); // refused ones come again on the next tick
+    }
+    DECLARE_RESPONSE_TABLE(TClosingFrame);
+};
+
+int TClosingFrame::Alive = 0;
+
+DEFINE_RESPONSE_TABLE1(TClosingFrame, TFrameWindow)
+    EV_WM_TIMER,
+END_RESPONSE_TABLE;
+
+class TTestApp : public TApplication {
+public:
+    TTestApp() : TApplication("TestApp", ::GetModuleHandleA(nullptr), nullptr, "one two", SW_HIDE) {}
+    std::vector<std::string> Steps;
+    int Refusals = 0;
+    bool ThrowOnTimer = false;
+    long IdleCalls = 0;
+protected:
+    void InitInstance() override
+    {
+        Steps.push_back("init");
+        TApplication::InitInstance();
+        Steps.push_back(GetMainWindow() && GetMainWindow()->HWindow ? "created" : "none");
+    }
+    void InitMainWindow() override
+    {
+        auto* frame = new TClosingFrame;
+        frame->Refusals = Refusals;
+        frame->ThrowOnTimer = ThrowOnTimer;
+        SetMainWindow(frame);
+    }
+    int TermInstance(int status) override
+    {
+        Steps.push_back("term");
+        return TApplication::TermInstance(status) + 40;
+    }
+    bool IdleAction(long n) override { ++IdleCalls; return TApplication::IdleAction(n); }
+};
+
+TEST(ApplicationTest, RunCreatesTheMainWindowAndEndsWhenItAgreesToClose)
+{
+    int before = TClosingFrame::Alive;
+    TTestApp app;
+    EXPECT_STREQ("one two", app.GetCmdLine());
+    app.Refusals = 2;
+    EXPECT_EQ(40, app.Run()); // quit status 0, through TermInstance
+    EXPECT_EQ((std::vector<std::string>{"init", "created", "term"}), app.Steps);
+    EXPECT_EQ(nullptr, app.GetMainWindow());
+    EXPECT_EQ(before, TClosingFrame::Alive);
+    EXPECT_GT(app.IdleCalls, 0);
+}
+
+TEST(ApplicationTest, ExceptionFromAHandlerEscapesRun)
+{
+    TTestApp app;
+    app.ThrowOnTimer = true;
+    EXPECT_THROW(app.Run(), std::runtime_error);
+    EXPECT_EQ((std::vector<std::string>{"init", "created"}), app.Steps);
+    // The application still owns its window and deletes it.
+}
+
 } // namespace
