@@ -1,36 +1,36 @@
 #include "document/bitmap.h"
 #include "document/palette.h"
 #include "link/qvglobal.h"
+#include "platform/rwhashtb.h"
 #include "platform/seams.h"
-#include "qv/qvassert.h"
 #include <cmath>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 namespace {
 
-// The cache: name to picture. Deleting it deletes what it still holds.
-class QVBitMapCache {
+// The cache: name (a collectable string) to picture. Deleting it deletes
+// every key and picture it still holds.
+class QVBitMapCache : public RWHashDictionary {
 public:
-    ~QVBitMapCache()
-    {
-        for (auto& e : items) delete e.second;
-    }
+    QVBitMapCache() : RWHashDictionary(64) {}
+    ~QVBitMapCache() override { clearAndDestroy(); }
     QVBitMap* Find(const RWCString& name) const
     {
-        auto it = items.find(name.str());
-        return it == items.end() ? nullptr : it->second;
+        RWCollectableString key(name);
+        return static_cast<QVBitMap*>(findValue(&key));
     }
-    void Insert(QVBitMap* b) { items[b->GetName().str()] = b; }
-    void Remove(QVBitMap* b)
+    void Insert(QVBitMap* b) { insertKeyAndValue(new RWCollectableString(b->GetName()), b); }
+    // True when the picture was the one held under its name.
+    bool Remove(QVBitMap* b)
     {
-        auto it = items.find(b->GetName().str());
-        if (it != items.end() && it->second == b) items.erase(it);
+        RWCollectableString key(b->GetName());
+        if (findValue(&key) != b) return false;
+        RWCollectable* value = nullptr;
+        delete removeKeyAndValue(&key, value);
+        return true;
     }
-private:
-    std::map<std::string, QVBitMap*> items;
 };
 
 QVBitMapCache* g_cache = nullptr;
@@ -413,10 +413,11 @@ QVBitMap* AddRefBitMap(QVBitMap* bitmap)
 
 void ReleaseBitMap(QVBitMap* bitmap)
 {
-    if (!bitmap || !g_cache) return;
+    // A release more than was got, or of a picture the cache never made,
+    // deletes nothing.
+    if (!bitmap || !g_cache || bitmap->refCount <= 0) return;
     if (--bitmap->refCount > 0) return;
-    g_cache->Remove(bitmap);
-    delete bitmap;
+    if (g_cache->Remove(bitmap)) delete bitmap;
 }
 
 void DrawBitMap(QVBitMap* bitmap, HDC dc, int x, int y, HDC memDC)

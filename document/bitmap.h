@@ -1,6 +1,7 @@
 // The program-wide cache of pictures read from .bmp files, shared by
 // reference count, with recoloured copies for drawing in an object's colour.
 #pragma once
+#include "platform/rwcollect.h"
 #include "platform/rwstring.h"
 #include <windows.h>
 
@@ -20,7 +21,7 @@ const unsigned long long MaxDIBPixelBytes = 64ull * 1024 * 1024;
 const long MaxDIBSide = 16384;
 
 // One cached picture.
-class QVBitMap {
+class QVBitMap : public RWCollectable {
 public:
     enum { MaxCopies = 16 };
     struct Copy {
@@ -31,7 +32,7 @@ public:
 
     // Takes ownership of the bitmap.
     QVBitMap(const RWCString& name, HBITMAP bitmap, COLORREF keyColor);
-    virtual ~QVBitMap();
+    ~QVBitMap() override;
     QVBitMap(const QVBitMap&) = delete;
     QVBitMap& operator=(const QVBitMap&) = delete;
 

@@ -293,6 +293,12 @@ TEST_F(BitmapCache, ReferenceCountsAndSharing)
 
     EXPECT_EQ(nullptr, AddRefBitMap(nullptr));
     ReleaseBitMap(nullptr);
+    // A picture the cache never made is not deleted, nor released below 0.
+    QVBitMap loose("loose", nullptr, 0);
+    AddRefBitMap(&loose);
+    ReleaseBitMap(&loose);
+    ReleaseBitMap(&loose);
+    EXPECT_EQ(0, loose.GetRefCount());
 }
 
 TEST_F(BitmapCache, NothingWithoutACache)
