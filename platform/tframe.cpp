@@ -48,8 +48,12 @@ TWindow* TFrameWindow::SetClientWindow(TWindow* clientWnd)
     TWindow* old = ClientWnd;
     ClientWnd = clientWnd;
     if (clientWnd) {
-        clientWnd->Attr.Style |= WS_CHILD | WS_VISIBLE;
-        clientWnd->Attr.Style &= ~(WS_POPUP | WS_OVERLAPPEDWINDOW);
+        // A window made without a parent got top-level attributes.
+        TWindow::TWindowAttr& a = clientWnd->Attr;
+        if (!(a.Style & WS_CHILD)) {
+            a.Style = (a.Style & ~(WS_POPUP | WS_OVERLAPPEDWINDOW)) | WS_CHILD | WS_VISIBLE;
+            a.X = a.Y = a.W = a.H = 0;
+        }
         clientWnd->SetParent(this);
         if (HWindow && !clientWnd->HWindow) clientWnd->Create();
         if (HWindow) LayoutClient();

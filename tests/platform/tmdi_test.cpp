@@ -78,6 +78,9 @@ TEST_F(MDITest, FrameMakesARealMDIClient)
     EXPECT_EQ(frame->HWindow, ::GetParent(client->HWindow));
     EXPECT_EQ(client, TWindow::GetWindowPtr(client->HWindow));
     EXPECT_EQ(nullptr, client->GetActiveMDIChild());
+    // Its own attributes survive becoming the frame's client.
+    EXPECT_TRUE(client->GetStyle() & WS_BORDER);
+    EXPECT_EQ(frame->GetClientRect().Size(), client->GetWindowRect().Size());
 }
 
 TEST_F(MDITest, ChildrenAreMadeThroughTheClientAndActivated)
