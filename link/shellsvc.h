@@ -31,5 +31,7 @@ void InsufficientPrivilege();
 
 // QVFrameWindow::HelpOnKeyword: the personality's help file at the keyword.
 void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword);
+// QVFrameWindow::EnableFrame: the frame's nesting switch (false disables once more).
+void FrameEnableFrame(QVFrameWindow* frame, bool enable);
 // DXFexport::Rectangle: the four corners as one closed polyline.
 void DXFexportRectangle(DXFexport* writer, int left, int top, int right, int bottom);
