@@ -75,7 +75,7 @@ TEST(CenterWindow, KeptOnTheScreen)
     EXPECT_EQ(0, r.top);
 }
 
-TEST(MessageBox, OwnerRule)
+TEST(ProgramMessageBox, OwnerRule)
 {
     TestWindow main(0, 0, 300, 200);
     TestWindow child(0, 0, 50, 50, main.hwnd);
@@ -88,7 +88,7 @@ TEST(MessageBox, OwnerRule)
     EXPECT_EQ(nullptr, ChooseMessageBoxOwner(nullptr, nullptr, child.hwnd));
 }
 
-TEST(MessageBox, CaptionIsThePersonalityUnlessGiven)
+TEST(ProgramMessageBox, CaptionIsThePersonalityUnlessGiven)
 {
     testenv::ClearMessageBoxes();
     testenv::QueueMessageBoxAnswer(IDNO);
