@@ -1,45 +1,225 @@
 // One view: its objects in z-order (the first lies on top), the selection,
 // eight per-layer lists of what the current mode can touch, its window's
 // placement, its background, and the configuration and owner it belongs to.
+//
+// The view core lives in view.cpp; modes, selection and input in
+// viewmode.cpp; the mode handlers, the command layer and the window
+// operations below are the view-editing layer's (edit/).
 #pragma once
+#include "document/object.h"
 #include "document/qvcolect.h"
+#include "link/qvexec.h"
 #include "platform/rwcoll.h"
 #include "platform/rwstring.h"
+#include "platform/tgeometry.h"
 #include <windows.h>
 
 class QVObject;
 class QVWindow;
 class QVConfig;
+class QVRegTable;
+class UndoObjectBase;
+class TDC;
 
 enum { ViewLayers = 8, ViewNoMode = 5 };
 
-class QVView : public QVCollectable {
+typedef RWTPtrSlist<QVObject> QVObjectList;
+
+// The rubber band's state; all coordinates in view units.
+struct RubberBandInfo {
+    long drawn; // the rectangle is on the screen
+    long startx, starty;
+    long endx, endy;
+    long toggle;
+};
+
+class QVView : public QVCollectable, public QVExecuter {
 public:
     QVView();
     ~QVView() override;
     QVView(const QVView&) = delete;
     QVView& operator=(const QVView&) = delete;
 
-    short GetShortHand() const override { return 1; }
+    static QVCollectable* Creator();
 
-    // The parent object whose child view this is; none for a top view.
-    QVObject* OwnerObject() const { return owner; }
-    QVWindow* GetWindow() const { return window; }
+    // Persistence.
+    void CountForProgress(long* counter) override;
+    short GetShortHand() const override { return 1; }
+    void SaveAttributes(SaveInfo* info) override;
+    void RestoreAttribute(short id, RestoreInfo* info) override;
+
+    // The view command layer (view editing).
+    bool Execute(QVUserCommand& command) override;
+    bool Query(QVUserCommand& command, QVApprover& approver) override;
+
+    // A copy of the placement, background and objects; no name.
+    QVView* Clone();
+    void SetName(const char* text);
+    RWCString GetName() const { return name; }
+
+    // Configuration and window.
+    void Attach(RegisterInfo* info);
+    void AddObjectsToTable(QVRegTable* table);
+    void Detach();
+    void WindowOpened();
+    void WindowClosing();
+    void AddUndo(UndoObjectBase* undo);
+
+    // Object walks.
+    void ForEachObject(QVObjectFunc fn, void* data);
+    void ForEachSelected(QVObjectFunc fn, void* data);
+    void ForEachVisible(QVObjectFunc fn, void* data);
+    void ApplyToObjects(QVObjectFunc fn, void* data);
+    void ApplyToObjectsDeep(QVObjectFunc fn, void* data);
+    QVObject* FindVisible(QVObjectTest test, void* data);
+    QVObject* HitTest(long x, long y);
+    void BuildLayerCache();
+    void InvalidateLayerCache();
+
+    // Objects in and out; each count is what is left in the caller's list.
+    size_t InsertObjects(QVObjectList& list);
+    size_t InsertNewObjects(QVObjectList& list);
+    size_t InsertEditedObjects(QVObjectList& list);
+    size_t RemoveObjects(QVObjectList& list);
+    size_t DeleteSelected(QVObjectList& list);
+    size_t RemoveDangling(QVObjectList& list);
+    void ReinsertObjects(QVObjectList& list, int mode);
+    QVView* CopySelected();
+    void MoveObjectsTo(long x, long y);
+
+    // The drawing's size, computed when needed.
+    TSize Extent();
+    void InvalidateExtent();
 
     // With a window: marks the background for repainting and invalidates the
     // rectangle, or repaints it at once. Without one, nothing.
     void InvalidateRect(long left, long top, long right, long bottom);
     void RedrawRect(long left, long top, long right, long bottom);
 
+    // Modes (viewmode.cpp).
+    void ChangeMode(int mode);
+    void SetMode(int mode) { ChangeMode(mode); }
+    void OpenInMode(int mode);
+
+    // Selection.
+    void SetSelected(QVObject* object, bool on);
+    void Select(QVObject* object);
+    void Deselect(QVObject* object);
+    void ToggleSelect(QVObject* object);
+    void SelectList(QVObjectList& list, bool toggle);
+    void ClearSelection();
+    void RedrawSelection();
+    TRect SelectionBounds();
+
+    bool IsBusy() const { return buttonDown || gesturing || rubberBanding || typing; }
+    void CancelGesture();
+
+    // Input from the view window, in view units.
+    void ButtonDown(long x, long y);
+    void MouseMove(long x, long y);
+    void ButtonUp(long x, long y);
+    void DoubleClick(long x, long y);
+    void GotFocus();
+    void LostFocus();
+
+    // The rubber band.
+    void BeginRubberBand(long x, long y, bool shift, bool control);
+    void TrackRubberBand(long x, long y);
+    void EndRubberBand(long x, long y);
+    void CancelRubberBand();
+    friend void DrawXorRect(QVView* view, TDC* dc);
+
+    // The object whose text and id the status bar shows.
+    void ShowObjectId();
+    void SetIdObject(QVObject* object);
+    void ClearIdObject();
+
+    // View editing: the group of an object in the current mode, the mode
+    // handlers, keyboard entry and the view's own window.
+    void CollectLinkedObjects(QVObject* object, QVObjectList& list);
+    void GestureButtonDown(long x, long y);
+    void GestureMouseMove(long x, long y);
+    void GestureButtonUp(long x, long y);
+    void GestureCancel();
+    void GestureDoubleClick(long x, long y);
+    static void GestureModeEnter();
+    static void GestureModeLeave();
+    void WireButtonDown(long x, long y);
+    void WireMouseMove(long x, long y);
+    void WireButtonUp(long x, long y);
+    void WireCancel();
+    void WireDoubleClick(long x, long y);
+    static void WireModeEnter();
+    static void WireModeLeave();
+    void MoveButtonDown(long x, long y);
+    void MoveMouseMove(long x, long y);
+    void MoveButtonUp(long x, long y);
+    void MoveCancel();
+    void MoveDoubleClick(long x, long y);
+    static void MoveModeEnter();
+    static void MoveModeLeave();
+    void PasteButtonDown(long x, long y);
+    void PasteButtonUp(long x, long y);
+    void PasteCancel();
+    static void PasteModeEnter();
+    static void PasteModeLeave();
+    void PaintButtonDown(long x, long y);
+    void PaintMouseMove(long x, long y);
+    void PaintButtonUp(long x, long y);
+    void PaintCancel();
+    void PaintDoubleClick(long x, long y);
+    static void PaintModeEnter();
+    static void PaintModeLeave();
+    void TypingCancel();
+    void TypingCommit();
+    void OpenWindow();
+    void CloseWindow();
+
+    // State the mode handlers and the window read and set.
+    QVObject* OwnerObject() const { return owner; }
+    QVWindow* GetWindow() const { return window; }
+    // The configuration, as the registration table it is; none outside one.
+    QVRegTable* GetTable() const { return config; }
+    QVConfig* GetConfig() const;
+    const QVObjectList& Objects() const { return objects; }
+    const QVObjectList& Selection() const { return selection; }
+    const QVObjectList& LayerList(int layer) const;
+    bool LayerListsValid() const { return layerListsValid; }
+    int LayerListMode() const { return static_cast<int>(layerListMode); }
+    bool IsButtonHeld() const { return buttonDown; }
+    bool IsModeOperationRunning() const { return gesturing; }
+    void SetModeOperationRunning(bool on) { gesturing = on; }
+    bool IsRubberBanding() const { return rubberBanding; }
+    const RubberBandInfo* RubberBand() const { return rubberdata; }
+    bool IsTyping() const { return typing; }
+    void SetTyping(bool on) { typing = on; }
+    bool HoverSelects() const { return hoverSelect; }
+    QVObject* IdObject() const { return idObject; }
+    COLORREF GetBackgroundColor() const { return backgroundColor; }
+    void SetBackgroundColor(COLORREF colour) { backgroundColor = colour; }
+    TPoint WindowPosition() const { return TPoint(windowX, windowY); }
+    void SetWindowPosition(long x, long y) { windowX = x; windowY = y; }
+    TSize WindowSize() const { return TSize(windowWidth, windowHeight); }
+    void SetWindowSize(long w, long h) { windowWidth = w; windowHeight = h; }
+    long PositionMode() const { return positionMode; }
+    void SetPositionMode(long mode) { positionMode = mode; }
+    long SizeMode() const { return sizeMode; }
+    void SetSizeMode(long mode) { sizeMode = mode; }
+
 protected:
+    // A point limited to the window size in size mode 1.
+    void LimitPoint(long& x, long& y) const;
+    void UnregisterObjects();
+    size_t InsertWithIds(QVObjectList& list, bool renumber);
+
     QVWindow* window;
-    QVConfig* config;
+    QVRegTable* config;
     QVObject* owner;
     unsigned long setid, chanid, algid;
     RWCString name;
-    RWTPtrSlist<QVObject> selection;
-    RWTPtrSlist<QVObject> layerLists[ViewLayers];
-    RWTPtrSlist<QVObject> objects;
+    QVObjectList selection;
+    QVObjectList layerLists[ViewLayers];
+    QVObjectList objects;
     bool layerListsValid;
     bool buttonDown;
     bool gesturing;
@@ -55,7 +235,7 @@ protected:
     void* gestdata;
     void* wiredata;
     void* movedata;
-    void* rubberdata;
+    RubberBandInfo* rubberdata;
     void* typedata;
     QVObject* idObject;
     COLORREF backgroundColor;
@@ -63,10 +243,37 @@ protected:
     BYTE backgroundPending;
 };
 
+// View attribute ids.
+enum {
+    AttrViewName = 6001,
+    AttrViewPosition = 4001,
+    AttrViewSize = 4002,
+    AttrViewSizeMode = 1017,
+    AttrViewPositionMode = 1018,
+    AttrViewBackground = 5000,
+    AttrViewObject = 8002,
+    // Older files only.
+    AttrViewFixedSize = 1013,
+    AttrViewFixedPosition = 1014,
+    AttrViewLimitSize = 4003,
+};
+
 // Layers are named "1" to "8".
 const char* LayerName(int n);
 int LayerByName(const char* name);
 typedef void (*LayerNameFunc)(const char* name, void* data);
 void EnumLayerNames(LayerNameFunc fn, void* data);
+// A layer outside 0..7 counts as the nearest one.
+int ClampLayer(int layer);
+
+// Start-up reads "DisableLayerMask" and "InvisibleLayerMask": bit i, layer i.
+void SetDisabledLayerMask(unsigned long mask);
+bool IsLayerDisabled(int layer);
+void SetInvisibleLayerMask(unsigned long mask);
+bool IsLayerInvisible(int layer);
 
 COLORREF GetDefaultBackgroundColor();
+// Sets it and writes "DefaultBackGroundColor".
+void SetDefaultBackgroundColor(COLORREF colour);
+// At start-up, without writing.
+void ReadDefaultBackgroundColor();
