@@ -403,8 +403,12 @@ QVView* QVView::CopySelected()
     // The wires on the copied nodes; one found twice joins two of them.
     QVObjectList wires;
     if (config)
-        for (QVObject* n : nodes)
-            if (n->Query(QueryIsNode)) config->FindReferrer(RegKindNode, n->GetId(RegKindNode), wires);
+        for (QVObject* n : nodes) {
+            if (!n->Query(QueryIsNode)) continue;
+            QVObjectList ends; // the table's answer replaces a list's contents
+            config->FindReferrer(RegKindNode, n->GetId(RegKindNode), ends);
+            for (QVObject* w : ends) wires.append(w);
+        }
     while (QVObject* w = wires.removeFirst())
         if (wires.remove(w) && !copies.contains(w)) copies.append(w);
     if (copies.isEmpty()) return nullptr;

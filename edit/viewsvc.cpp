@@ -46,7 +46,11 @@ void QVView::CollectLinkedObjects(QVObject* object, QVObjectList& list)
         list.append(object);
         return;
     }
-    config->FindOwner(kind, info.oldid, list);
+    QVObjectList owners; // the table's answer replaces a list's contents
+    config->FindOwner(kind, info.oldid, owners);
+    for (QVObject* o : owners) list.append(o);
+    // An object outside the table still forms its own group.
+    if (!owners.contains(object)) list.append(object);
 }
 
 // The view command layer.
