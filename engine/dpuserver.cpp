@@ -91,11 +91,11 @@ LRESULT CALLBACK DpuServerWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         ::SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(cs->lpCreateParams));
     }
     auto* self = reinterpret_cast<DpuServerWindow*>(::GetWindowLongPtrA(hwnd, GWLP_USERDATA));
-    if (self) return self->OnMessage(msg, wp, lp);
+    if (self) return self->OnMessage(hwnd, msg, wp, lp);
     return ::DefWindowProcA(hwnd, msg, wp, lp);
 }
 
-LRESULT DpuServerWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
+LRESULT DpuServerWindow::OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 {
     switch (msg) {
     case RpcMessage: return Serve(wp);
@@ -108,7 +108,7 @@ LRESULT DpuServerWindow::OnMessage(UINT msg, WPARAM wp, LPARAM lp)
     case WM_DESTROY:
         ::PostQuitMessage(0);
         return 0;
-    default: return ::DefWindowProcA(window, msg, wp, lp);
+    default: return ::DefWindowProcA(hwnd, msg, wp, lp);
     }
 }
 
