@@ -1,7 +1,7 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
-#include <cstdio>
+#include "qv/winfuncs.h"
 #include <cstring>
 
 const char* const DpuServerWindowClass = "DPUmainWindow_Vextal_1.3";
@@ -14,28 +14,6 @@ const char* const SharingClasses[] = {
     "QVKLPmainWindow_Vextal_1.3",
     "QVROTAmainWindow_Vextal_1.3",
 };
-
-// Starts a program of the program folder ("exepath" of "Directories"). The
-// path is quoted, so a folder with blanks cannot start another program.
-bool LaunchServerProgram(const char* commandLine)
-{
-    char folder[MAX_PATH] = "";
-    IniGetDirectory("exepath", "", folder, sizeof folder);
-    RWCString line(commandLine);
-    size_t blank = line.first(' ');
-    RWCString program = blank == RW_NPOS ? line : line(0, blank);
-    RWCString rest = blank == RW_NPOS ? RWCString() : line(blank, line.length() - blank);
-    RWCString full = RWCString(folder) + line;
-    RWCString quoted = RWCString("\"") + folder + program + "\"" + rest;
-    UINT result = ::WinExec(quoted.data(), SW_SHOW);
-    if (result >= 32 || result == 16) return true;
-    char number[16];
-    std::snprintf(number, sizeof number, "%u", result);
-    PlainMessageBox(RWCString("An error occured while attempting to execute ") + full + ". Load failure = " +
-                        number + ".",
-                    nullptr, MB_OK | MB_ICONINFORMATION);
-    return false;
-}
 
 struct SharingSearch {
     HWND ignore;
@@ -77,13 +55,13 @@ HWND RegisteredServerWindow(int server)
 
 } // namespace
 
-QVdpuVirtual* CreateSerialDpuClient(const char* location, QVWaitCallback wait)
+QVdpuClient* CreateSerialDpuClient(const char* location, QVWaitCallback wait)
 {
     // The serial transport comes with the serial port's link.
     QVTHROW(QVerror(16, RWCString(location)));
 }
 
-QVdpuVirtual* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait)
+QVdpuClient* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait)
 {
     int row = GetLocationIndex(channel);
     switch (GetLocationKind(location)) {
@@ -98,7 +76,8 @@ int StartDpuServer(const char* location)
 {
     if (GetLocationKind(location) != LocationLocal) return 0;
     const char* command = GetLocationServer(location) ? "qvdpub.exe -DPUB" : "qvdpu.exe";
-    if (!LaunchServerProgram(command)) QVTHROW(QVerror(16));
+    // Quoted by the launcher, so a program folder with blanks starts the server.
+    if (!LaunchProgram(command)) QVTHROW(QVerror(16));
     return 0;
 }
 

@@ -9,10 +9,11 @@ typedef void (*QVWaitCallback)();
 
 extern const char* const DpuServerWindowClass; // "DPUmainWindow_Vextal_1.3"
 
-// The client for the location word over the right transport, on the channel
+// The client for the location word over the right transport (its remote
+// interface gives the link and the standing status), on the channel
 // of the channel word; none for the row "????". 40 for a word that names no
 // row, or a network location.
-QVdpuVirtual* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait);
+QVdpuClient* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait);
 
 // Starts "qvdpu.exe" (server 0) or "qvdpub.exe -DPUB" (server 1) for a local
 // location; 16 when it cannot be started. Returns 0.
@@ -23,4 +24,4 @@ int StartDpuServer(const char* location);
 int CloseDpuServer(HWND ignore, const char* location);
 
 // The serial branch of CreateDpuClient.
-QVdpuVirtual* CreateSerialDpuClient(const char* location, QVWaitCallback wait);
+QVdpuClient* CreateSerialDpuClient(const char* location, QVWaitCallback wait);

@@ -202,6 +202,25 @@ TEST_F(Server, EveryOperationOverSharedMemory)
     EXPECT_NE(std::string::npos, Report(c).find("samplerate=44100\n"));
 }
 
+TEST_F(Server, StartsFromAProgramFolderWithBlanks)
+{
+    testenv::TempDir dir;
+    std::string folder = dir.path() + "sound engine\\";
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    ASSERT_TRUE(::CopyFileA((testenv::ProgramDir() + "qvdpu.exe").c_str(), (folder + "qvdpu.exe").c_str(), FALSE));
+    // The server there reads the qv.ini beside it.
+    ::WritePrivateProfileStringA("communications", "ShMemName", prefix.c_str(), (folder + "qv.ini").c_str());
+    IniWriteString("Directories", "exepath", folder.c_str());
+    auto client = Start("loc1", 0);
+    IniWriteString("Directories", "exepath", nullptr);
+    ASSERT_TRUE(client);
+    int st = 0;
+    client->tio_logon(&st);
+    EXPECT_EQ(0, st);
+    client.reset();
+    StopServer(0);
+}
+
 TEST_F(Server, AnAltLocationReachesServerOne)
 {
     auto client = Start("-alt1", 1);
@@ -423,6 +442,8 @@ TEST(Factory, AServerThatCannotStartIsReportedAndRaises16)
     }
     IniWriteString("Directories", "exepath", nullptr);
     ASSERT_EQ(1u, testenv::MessageBoxes().size());
-    EXPECT_EQ("An error occured while attempting to execute " + empty.path() + "qvdpu.exe. Load failure = 2.",
-              testenv::MessageBoxes()[0].text);
+    const std::string& text = testenv::MessageBoxes()[0].text;
+    EXPECT_EQ(0u, text.find("An error occured while attempting to execute ")) << text;
+    EXPECT_NE(std::string::npos, text.find(empty.path() + "qvdpu.exe")) << text;
+    EXPECT_NE(std::string::npos, text.find(". Load failure = 2.")) << text;
 }
