@@ -65,7 +65,7 @@ public:
     void AddToTable(QVRegTable* t) override
     {
         QVRectangleObject::AddToTable(t);
-        if (linkId) t->AddOwner(RegKindLink, linkId, this);
+        if (linkId || wantsLinkId) t->AddOwner(RegKindLink, linkId, this);
     }
     void Unregister() override
     {
@@ -117,6 +117,7 @@ public:
     RWCString caption, value;
     long linkId = 0;
     long controlId = 0;
+    bool wantsLinkId = false; // a missing link id is entered as 0, to be numbered
     bool cloneable = true;
     bool failOnSave = false;
     bool throwOnSave = false;

@@ -1,0 +1,492 @@
+#include "document/qvwfile.h"
+#include "config/cfgopts.h"
+#include "document/testobjs.h"
+#include "document/view.h"
+#include "document/viewmode.h"
+#include "link/qvglobal.h"
+#include "link/shellsvc.h"
+#include "platform/seams.h"
+#include "qv/qvfile.h"
+#include "qv/qvini.h"
+#include "shell/frame.h"
+#include "shell/statbar.h"
+#include "shell/user.h"
+#include "support/testenv.h"
+#include <gtest/gtest.h>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+
+using namespace viewtest;
+
+namespace {
+
+// Little-endian bytes laid down field by field.
+struct Bytes {
+    std::string s;
+    Bytes& i16(int v)
+    {
+        s += static_cast<char>(v & 0xFF);
+        s += static_cast<char>((v >> 8) & 0xFF);
+        return *this;
+    }
+    Bytes& u32(uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 0xFF);
+        return *this;
+    }
+    Bytes& text(const std::string& t) { i16(static_cast<int>(t.size())); s += t; return *this; }
+    Bytes& raw(const std::string& t) { s += t; return *this; }
+    Bytes& zeros(size_t n) { s.append(n, '\0'); return *this; }
+};
+
+struct Section { uint32_t type; std::string bytes; uint32_t value; };
+
+// A container as its format lays it down: header, directory, sections.
+std::string Container(const std::vector<Section>& sections)
+{
+    Bytes h;
+    h.raw("Quorvantis Data File.").zeros(31 - 21).raw("\x1A").u32(0x1F2E3D4C).u32(1).u32(596);
+    h.u32(static_cast<uint32_t>(sections.size())).zeros(32);
+    uint32_t at = 596;
+    for (const Section& sec : sections) {
+        uint32_t len = static_cast<uint32_t>(sec.bytes.size());
+        h.u32(sec.type).u32(at).u32(at + len).u32(len).u32(sec.value).zeros(12);
+        at += len;
+    }
+    h.zeros((16 - sections.size()) * 32).zeros(4);
+    std::string file = h.s;
+    for (const Section& sec : sections) file += sec.bytes;
+    return file;
+}
+
+// The root view of the hand-made file: two objects, old and unknown attributes.
+std::string HandMadeStream()
+{
+    Bytes b;
+    b.i16(1).i16(1);
+    b.i16(6001).text("Hand made");
+    b.i16(4001).i16(10).i16(20);
+    b.i16(4002).i16(400).i16(300);
+    b.i16(1017).i16(0);
+    b.i16(1018).i16(1);
+    b.i16(5000).u32(0x02336699);
+    // A rectangle object: layer, position, size, object id, and its caption.
+    b.i16(8002).i16(1).i16(ItemShortHand);
+    b.i16(1001).i16(2).i16(4001).i16(5).i16(6).i16(4002).i16(70).i16(80).i16(2008).u32(33);
+    b.i16(6100).text("knob").i16(0);
+    b.i16(8002).i16(1).i16(WireShortHand).i16(9100).i16(3).i16(4).i16(0).i16(0).i16(0);
+    // Older files limited the size this way; a flag nobody knows is stepped over.
+    b.i16(4003).i16(0).i16(250);
+    b.i16(10500);
+    b.i16(0);
+    return b.s;
+}
+
+std::string Options(std::initializer_list<uint32_t> words)
+{
+    Bytes b;
+    for (uint32_t w : words) b.u32(w);
+    return b.s;
+}
+
+class ViewFiles : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ResetProgramGlobals();
+        seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
+        frame = CreateFrameWindow("Tessalorium");
+        frame->Create();
+    }
+    static void TearDownTestSuite()
+    {
+        delete frame;
+        frame = nullptr;
+        seam::SetProgramFile("");
+        ResetProgramGlobals();
+    }
+    void SetUp() override
+    {
+        RegisterTestClasses();
+        IniWriteString("CompileDefaults", nullptr, nullptr);
+        testenv::ClearMessageBoxes();
+        SetCurrentUserLevel(PRIV_LEVEL_SUPERUSER);
+    }
+    void TearDown() override
+    {
+        SetCurrentUserLevel(PRIV_LEVEL_NONE);
+        testenv::ClearMessageBoxes();
+    }
+    std::string Name(const char* file) { return dir.file(file); }
+    static std::string Field(int f) { return QVStatusBar::Instance->GetField(f).text.str(); }
+    static std::vector<testenv::MessageBoxCall>& Boxes() { return testenv::MessageBoxes(); }
+    // A view of three objects: two items and a wire.
+    static QVView* Sample(const char* caption)
+    {
+        QVView* v = new QVView;
+        v->SetName("Sample");
+        v->SetWindowPosition(12, 34);
+        v->SetWindowSize(500, 400);
+        v->SetPositionMode(2);
+        Item* a = new Item(10, 20, 30, 40);
+        a->caption = caption;
+        a->SetLayer(3);
+        a->SetObjectId(5);
+        Item* b = new Item(100, 20);
+        b->linkId = 7;
+        b->controlId = 0x4012A305;
+        b->value = "-3 dB";
+        QVObjectList list = ListOf({a, b, new Wire(1, 2)});
+        v->InsertObjects(list);
+        return v;
+    }
+    void ExpectOpenFailure(const std::string& name, const char* reason)
+    {
+        ASSERT_EQ(1u, Boxes().size()) << name;
+        EXPECT_EQ("View file open failed because " + std::string(reason) + " while attempting to load " + name + ".",
+                  Boxes()[0].text);
+        EXPECT_EQ("File Open Failed", Boxes()[0].caption);
+        EXPECT_EQ(UINT(MB_ICONEXCLAMATION), Boxes()[0].flags & MB_ICONMASK);
+        EXPECT_EQ("File Open Failed", Field(1));
+        testenv::ClearMessageBoxes();
+    }
+    void ExpectSaveFailure(const std::string& name, const char* reason)
+    {
+        ASSERT_EQ(1u, Boxes().size()) << name;
+        EXPECT_EQ("View file save failed because " + std::string(reason) + ". " + name + " was not saved to disk.",
+                  Boxes()[0].text);
+        EXPECT_EQ("File Save Failed", Boxes()[0].caption);
+        EXPECT_EQ(UINT(MB_ICONEXCLAMATION), Boxes()[0].flags & MB_ICONMASK);
+        EXPECT_EQ("File Save Failed", Field(1));
+        testenv::ClearMessageBoxes();
+    }
+
+    static QVFrameWindow* frame;
+    testenv::TempDir dir;
+};
+QVFrameWindow* ViewFiles::frame = nullptr;
+
+} // namespace
+
+TEST_F(ViewFiles, RoundTripWithCompileOptions)
+{
+    std::unique_ptr<QVView> v(Sample("first"));
+    QVCompileOptions options;
+    options.SampleRate = 48000;
+    options.DelayCompensate = 1;
+    options.MultiDropAddress = 9;
+    std::string name = Name("round.qvw");
+    ::SetCursor(::LoadCursorA(nullptr, IDC_CROSS));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), &options));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ("Saved 100%", Field(1));
+    EXPECT_EQ(::LoadCursorA(nullptr, IDC_CROSS), ::GetCursor());
+
+    // Section 7 first, with the object count; then section 14.
+    QVFile file(name.c_str());
+    ASSERT_TRUE(file.IsValid());
+    uint32_t value = 0, start = 0, end = 0, length = 0;
+    ASSERT_TRUE(file.FindSection(7, 1, start, end, length, value));
+    EXPECT_EQ(596u, start);
+    EXPECT_EQ(4u, value);
+    ASSERT_TRUE(file.FindSection(14, 1, start, end, length, value));
+    EXPECT_EQ(52u, length);
+    EXPECT_EQ(0u, value);
+    EXPECT_FALSE(file.HasSection(8));
+
+    QVView* back = nullptr;
+    QVCompileOptions* backOptions = nullptr;
+    ReadViewFile(name.c_str(), back, backOptions, false);
+    std::unique_ptr<QVView> view(back);
+    std::unique_ptr<QVCompileOptions> opts(backOptions);
+    ASSERT_NE(nullptr, view);
+    ASSERT_NE(nullptr, opts);
+    EXPECT_TRUE(*opts == options);
+    EXPECT_EQ(RWCString("Sample"), view->GetName());
+    EXPECT_EQ(TPoint(12, 34), view->WindowPosition());
+    EXPECT_EQ(TSize(500, 400), view->WindowSize());
+    EXPECT_EQ(2, view->PositionMode());
+    ASSERT_EQ(3u, view->Objects().entries());
+    Item* a = dynamic_cast<Item*>(view->Objects()[0]);
+    Item* b = dynamic_cast<Item*>(view->Objects()[1]);
+    ASSERT_TRUE(a && b && dynamic_cast<Wire*>(view->Objects()[2]));
+    EXPECT_EQ(RWCString("first"), a->caption);
+    EXPECT_EQ(TRect(10, 20, 40, 60), a->GetBounds());
+    EXPECT_EQ(3, a->GetLayer());
+    EXPECT_EQ(5, a->GetObjectId());
+    EXPECT_EQ(7, b->linkId);
+    EXPECT_EQ(0x4012A305, b->controlId);
+    EXPECT_EQ(RWCString("-3 dB"), b->value);
+    EXPECT_TRUE(Boxes().empty());
+
+    // Without options nothing is written for them, and a device file keeps none.
+    std::string device = Name("device.dvc");
+    ASSERT_TRUE(SaveViewFile(device.c_str(), v.get(), nullptr));
+    EXPECT_FALSE(QVFile(device.c_str()).HasSection(14));
+    ReadViewFile(device.c_str(), back, backOptions, false);
+    EXPECT_EQ(nullptr, backOptions);
+    delete back;
+    std::unique_ptr<QVView> loaded(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, loaded);
+    EXPECT_EQ(3u, loaded->Objects().entries());
+}
+
+TEST_F(ViewFiles, HandMadeFileLoads)
+{
+    std::string name = Name("hand.qvw");
+    testenv::WriteFile(name, Container({{7, HandMadeStream(), 3}, {14, Options({1, 4, 44100, 3, 4, 1, 0}), 0}}));
+    IniWriteString("CompileDefaults", "MultiDropAddress", "6");
+    QVView* view = nullptr;
+    QVCompileOptions* options = nullptr;
+    ReadViewFile(name.c_str(), view, options, true);
+    std::unique_ptr<QVView> v(view);
+    std::unique_ptr<QVCompileOptions> o(options);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(RWCString("Hand made"), v->GetName());
+    EXPECT_EQ(TPoint(10, 20), v->WindowPosition());
+    EXPECT_EQ(TSize(400, 250), v->WindowSize());
+    EXPECT_EQ(1, v->SizeMode());
+    EXPECT_EQ(1, v->PositionMode());
+    EXPECT_EQ(0x02336699u, v->GetBackgroundColor());
+    ASSERT_EQ(2u, v->Objects().entries());
+    Item* knob = dynamic_cast<Item*>(v->Objects().first());
+    Wire* wire = dynamic_cast<Wire*>(v->Objects().last());
+    ASSERT_TRUE(knob && wire);
+    EXPECT_EQ(RWCString("knob"), knob->caption);
+    EXPECT_EQ(2, knob->GetLayer());
+    EXPECT_EQ(TRect(5, 6, 75, 86), knob->GetBounds());
+    EXPECT_EQ(33, knob->GetObjectId());
+    EXPECT_EQ(3, wire->from);
+    EXPECT_EQ(4, wire->to);
+    // The record holds two fields; the profile gives the others.
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(44100u, o->SampleRate);
+    EXPECT_FALSE(o->DelayCompensate);
+    EXPECT_TRUE(o->ExternalSync);
+    EXPECT_EQ(6u, o->MultiDropAddress);
+    // The progress counted three objects as recorded with the section.
+    EXPECT_EQ("Restored 100%", Field(1));
+}
+
+TEST_F(ViewFiles, OpenFailuresAreReportedAndYieldNoView)
+{
+    std::string stream = HandMadeStream();
+    struct Case { const char* file; std::string bytes; const char* reason; };
+    const Case cases[] = {
+        {"short.qvw", std::string("Quorvantis Data File.", 21), "file not found"},
+        {"text.qvw", std::string(700, 'x'), "file is not a valid format view file"},
+        {"noview.qvw", Container({{14, Options({0}), 0}}), "file is not a valid format view file"},
+        {"cut.qvw", Container({{7, stream.substr(0, 40), 3}}),
+         "file read failed, possibly due to unexpected end of file"},
+        {"junk.qvw", Container({{7, std::string("\x01\x00\x01\x00\x07\x00", 6), 1}}),
+         "file contains corrupt or invalid data"},
+    };
+    for (const Case& c : cases) {
+        std::string name = Name(c.file);
+        testenv::WriteFile(name, c.bytes);
+        QVView* view = nullptr;
+        QVCompileOptions* options = nullptr;
+        ReadViewFile(name.c_str(), view, options, false);
+        EXPECT_EQ(nullptr, view) << c.file;
+        EXPECT_EQ(nullptr, options) << c.file;
+        ExpectOpenFailure(name, c.reason);
+    }
+    std::string missing = Name("missing.qvw");
+    EXPECT_EQ(nullptr, LoadViewFile(missing.c_str(), true));
+    ExpectOpenFailure(missing, "file not found");
+
+    // Nothing at all for an empty name.
+    SetStatus(1, "before", 0, 7, 0);
+    EXPECT_EQ(nullptr, LoadViewFile("", true));
+    EXPECT_EQ(nullptr, LoadViewFile(nullptr, true));
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ("before", Field(1));
+}
+
+TEST_F(ViewFiles, RootOfAnotherClassOrDamagedOptionsAreQuiet)
+{
+    std::string wire = Name("wire.qvw");
+    testenv::WriteFile(wire, Container({{7, Bytes().i16(1).i16(WireShortHand).i16(0).s, 1}}));
+    EXPECT_EQ(nullptr, LoadViewFile(wire.c_str(), false));
+    EXPECT_TRUE(Boxes().empty());
+
+    std::string damaged = Name("damaged.qvw");
+    testenv::WriteFile(damaged, Container({{7, HandMadeStream(), 3}, {14, Options({1, 4}), 0}}));
+    QVView* view = nullptr;
+    QVCompileOptions* options = nullptr;
+    ReadViewFile(damaged.c_str(), view, options, false);
+    std::unique_ptr<QVView> v(view);
+    EXPECT_NE(nullptr, v);
+    EXPECT_EQ(nullptr, options);
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewFiles, CancelDuringALoad)
+{
+    std::unique_ptr<QVView> v(Sample("cancel here"));
+    std::string name = Name("cancel.qvw");
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
+    // The first item, once read, presses the wait box's Cancel.
+    static bool pressed;
+    pressed = false;
+    QVCollectable* (*make)() = [] () -> QVCollectable* {
+        Item* i = new Item;
+        i->onRestore = [] {
+            HWND box = ::FindWindowA(nullptr, "Loading View File");
+            if (box && !pressed) pressed = ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0) != 0;
+        };
+        return i;
+    };
+    RegisterShortHand(ItemShortHand, make, nullptr);
+    QVView* view = LoadViewFile(name.c_str(), true);
+    RegisterTestClasses();
+    EXPECT_TRUE(pressed);
+    EXPECT_EQ(nullptr, view);
+    ExpectOpenFailure(name, "operation canceled by user");
+    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "Loading View File"));
+
+    // Without the progress flag there is no box to press.
+    pressed = false;
+    RegisterShortHand(ItemShortHand, make, nullptr);
+    SetStatus(1, "quiet", 0, 7, 0);
+    std::unique_ptr<QVView> quiet(LoadViewFile(name.c_str(), false));
+    RegisterTestClasses();
+    EXPECT_FALSE(pressed);
+    EXPECT_NE(nullptr, quiet);
+    EXPECT_EQ("quiet", Field(1));
+}
+
+TEST_F(ViewFiles, ProgressSteps)
+{
+    std::ostringstream out;
+    RWbostream sink(out);
+    SaveInfoWithProgress save(sink);
+    save.total = 4;
+    for (long i = 0; i < 4; ++i) {
+        save.count = i;
+        EXPECT_FALSE(save.Progress());
+        EXPECT_EQ("Saved " + std::to_string((i + 1) * 25) + "%", Field(1));
+    }
+    std::istringstream in("");
+    RWbistream source(in);
+    RestoreInfoWithProgress load(source);
+    SetStatus(1, "untouched", 0, 7, 0);
+    EXPECT_FALSE(load.Progress()); // no cancel window: nothing shown
+    EXPECT_EQ("untouched", Field(1));
+    load.OpenCancelWindow("Loading View File", "x.qvw");
+    load.total = 4;
+    for (long i = 0; i < 4; ++i) {
+        load.count = i;
+        EXPECT_FALSE(load.Progress());
+        EXPECT_EQ("Restored " + std::to_string((i + 1) * 25) + "%", Field(1));
+    }
+    // A section recorded without a count shows the objects read.
+    load.total = 0;
+    load.count = 7;
+    load.Progress();
+    EXPECT_EQ("Restored 7%", Field(1));
+}
+
+TEST_F(ViewFiles, SavingKeepsThePreviousVersionAsBackup)
+{
+    std::string name = Name("twice.qvw"), bak = Name("twice.BAK");
+    std::unique_ptr<QVView> first(Sample("first")), second(Sample("second"));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), first.get(), nullptr));
+    EXPECT_FALSE(testenv::Exists(bak));
+    std::string firstBytes = testenv::ReadFile(name);
+    ASSERT_TRUE(SaveViewFile(name.c_str(), second.get(), nullptr));
+    EXPECT_EQ(firstBytes, testenv::ReadFile(bak));
+    std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(RWCString("second"), dynamic_cast<Item*>(back->Objects().first())->caption);
+
+    // A file that is no container is kept the same way.
+    std::string notes = Name("notes.qvw");
+    testenv::WriteFile(notes, "my notes");
+    ASSERT_TRUE(SaveViewFile(notes.c_str(), first.get(), nullptr));
+    EXPECT_EQ("my notes", testenv::ReadFile(Name("notes.BAK")));
+
+    // Nothing given: nothing done.
+    EXPECT_FALSE(SaveViewFile(name.c_str(), nullptr, nullptr));
+    EXPECT_FALSE(SaveViewFile("", first.get(), nullptr));
+    EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(ViewFiles, FailedSaveLeavesThePreviousFileIntact)
+{
+    std::string name = Name("keep.qvw"), bak = Name("keep.BAK");
+    std::unique_ptr<QVView> good(Sample("good")), better(Sample("better"));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), good.get(), nullptr));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), better.get(), nullptr));
+    const std::string intact = testenv::ReadFile(name);
+
+    // A write error in the last object, seen only when the buffers go out.
+    std::unique_ptr<QVView> broken(Sample("broken"));
+    dynamic_cast<Item*>(broken->Objects()[1])->failOnSave = true;
+    QVObjectList wire = ListOf({broken->Objects().last()});
+    broken->RemoveObjects(wire);
+    wire.clearAndDestroy();
+    EXPECT_FALSE(SaveViewFile(name.c_str(), broken.get(), nullptr));
+    ExpectSaveFailure(name, "file write failed, possibly due to a full disk");
+    EXPECT_EQ(intact, testenv::ReadFile(name));
+    EXPECT_FALSE(testenv::Exists(bak)); // the backup went back to the file's name
+    std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, back);
+    EXPECT_EQ(RWCString("better"), dynamic_cast<Item*>(back->Objects().first())->caption);
+
+    // Any other failure cleans up the same way and goes on to the caller.
+    std::unique_ptr<QVView> throwing(Sample("throwing"));
+    dynamic_cast<Item*>(throwing->Objects().first())->throwOnSave = true;
+    EXPECT_THROW(SaveViewFile(name.c_str(), throwing.get(), nullptr), std::runtime_error);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(intact, testenv::ReadFile(name));
+    EXPECT_FALSE(testenv::Exists(bak));
+
+    // A new file that fails leaves nothing behind.
+    std::string fresh = Name("fresh.qvw");
+    EXPECT_FALSE(SaveViewFile(fresh.c_str(), broken.get(), nullptr));
+    ExpectSaveFailure(fresh, "file write failed, possibly due to a full disk");
+    EXPECT_FALSE(testenv::Exists(fresh));
+
+    // A file that is no container comes back too.
+    std::string notes = Name("notes.qvw");
+    testenv::WriteFile(notes, "my notes");
+    EXPECT_FALSE(SaveViewFile(notes.c_str(), broken.get(), nullptr));
+    ExpectSaveFailure(notes, "file write failed, possibly due to a full disk");
+    EXPECT_EQ("my notes", testenv::ReadFile(notes));
+}
+
+TEST_F(ViewFiles, NoBackupNoSave)
+{
+    std::string name = Name("locked.qvw");
+    std::unique_ptr<QVView> v(Sample("original"));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
+    const std::string original = testenv::ReadFile(name);
+    // A folder in the backup's place, with something in it, cannot be replaced.
+    std::string bak = Name("locked.BAK");
+    ASSERT_TRUE(::CreateDirectoryA(bak.c_str(), nullptr));
+    testenv::WriteFile(bak + "\\inside.txt", "x");
+    std::unique_ptr<QVView> other(Sample("other"));
+    EXPECT_FALSE(SaveViewFile(name.c_str(), other.get(), nullptr));
+    ExpectSaveFailure(name, "file write failed, possibly due to a full disk");
+    EXPECT_EQ(original, testenv::ReadFile(name));
+
+    // A read-only file is left alone.
+    std::string ro = Name("readonly.qvw");
+    ASSERT_TRUE(SaveViewFile(ro.c_str(), v.get(), nullptr));
+    const std::string before = testenv::ReadFile(ro);
+    ::SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_READONLY);
+    EXPECT_FALSE(SaveViewFile(ro.c_str(), other.get(), nullptr));
+    ExpectSaveFailure(ro, "file is write protected");
+    EXPECT_EQ(before, testenv::ReadFile(ro));
+    EXPECT_FALSE(testenv::Exists(Name("readonly.BAK")));
+    ::SetFileAttributesA(ro.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    // A folder that does not exist.
+    std::string nowhere = Name("no such folder\\view.qvw");
+    EXPECT_FALSE(SaveViewFile(nowhere.c_str(), v.get(), nullptr));
+    ExpectSaveFailure(nowhere, "file write failed, possibly due to a full disk");
+}
