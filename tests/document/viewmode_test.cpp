@@ -10,7 +10,10 @@
 #include "shell/statbar.h"
 #include "shell/user.h"
 #include "support/testenv.h"
+#include "platform/tdc.h"
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -674,4 +677,83 @@ TEST_F(Modes, CancellingReturnsToIdle)
     EXPECT_TRUE(view->IsBusy());
     view->CancelGesture();
     EXPECT_FALSE(view->IsTyping());
+}
+
+namespace {
+// A view whose band a test may mark as shown, as a window would have drawn it.
+class BandView : public QVView {
+public:
+    RubberBandInfo* Band() { return rubberdata; }
+};
+
+// A white 32-bit bitmap in a memory context, read back pixel by pixel.
+class Canvas {
+public:
+    Canvas(int w, int h) : w_(w), h_(h)
+    {
+        BITMAPINFO bi = {};
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        mem = ::CreateCompatibleDC(nullptr);
+        bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
+        old = ::SelectObject(mem, bmp);
+        std::fill(bits, bits + w * h, 0x00FFFFFFu);
+        dc.reset(new TDC(mem));
+    }
+    ~Canvas()
+    {
+        dc.reset();
+        ::SelectObject(mem, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(mem);
+    }
+    bool Black(int x, int y) const
+    {
+        ::GdiFlush();
+        return (bits[y * w_ + x] & 0xFFFFFF) == 0;
+    }
+    int BlackCount() const
+    {
+        int n = 0;
+        for (int y = 0; y < h_; ++y)
+            for (int x = 0; x < w_; ++x) n += Black(x, y);
+        return n;
+    }
+    std::unique_ptr<TDC> dc;
+private:
+    int w_, h_;
+    HDC mem;
+    HBITMAP bmp;
+    HGDIOBJ old;
+    DWORD* bits = nullptr;
+};
+} // namespace
+
+TEST(RubberBandDrawing, InvertsTheOutlineAndRestoresItWhenDrawnAgain)
+{
+    BandView v;
+    Canvas canvas(40, 40);
+    DrawXorRect(&v, canvas.dc.get()); // no band: nothing
+    v.BeginRubberBand(30, 20, true, false);
+    v.TrackRubberBand(10, 10);
+    DrawXorRect(&v, canvas.dc.get()); // not on the screen: nothing to repaint
+    EXPECT_EQ(0, canvas.BlackCount());
+
+    // While painting, a band on the screen is drawn again into the paint context.
+    v.Band()->drawn = 1;
+    DrawXorRect(&v, canvas.dc.get());
+    EXPECT_TRUE(canvas.Black(10, 10));
+    EXPECT_TRUE(canvas.Black(29, 19));
+    EXPECT_TRUE(canvas.Black(20, 10));
+    EXPECT_FALSE(canvas.Black(20, 15)); // the inside stays as it was
+    EXPECT_FALSE(canvas.Black(30, 20));
+    EXPECT_EQ(2 * 20 + 2 * 8, canvas.BlackCount());
+    EXPECT_EQ(1, v.Band()->drawn);
+    DrawXorRect(&v, canvas.dc.get());
+    EXPECT_EQ(0, canvas.BlackCount());
+    v.CancelRubberBand();
+    EXPECT_EQ(nullptr, v.Band());
 }
