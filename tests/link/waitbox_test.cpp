@@ -37,11 +37,15 @@ void PostCancel(HWND dialog)
     ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), (LPARAM)::GetDlgItem(dialog, IDCANCEL));
 }
 
-// A parent dialog made from a template in memory.
+// A parent dialog made from a template in memory, which must exist first.
+const TDialogTemplate& ParentTemplate()
+{
+    static const TDialogTemplate t("Parent", 10, 10, 150, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE);
+    return t;
+}
 class ParentDialog : public TDialog {
 public:
-    ParentDialog() : TDialog(nullptr, tpl.Get()) {}
-    TDialogTemplate tpl{"Parent", 10, 10, 150, 80, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE};
+    ParentDialog() : TDialog(nullptr, ParentTemplate().Get()) {}
 };
 
 // A dialog over the operator-right base, on a wait-box template.
