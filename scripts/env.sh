@@ -23,8 +23,8 @@ tolmir_build() {
 # One persistent wineserver for the run; wineboot once, its daemons kept off our pipes.
 tolmir_wine_up() {
   mkdir -p "$WINEPREFIX"
-  wineserver -p >"$BUILD_DIR/wineserver.log" 2>&1
-  started_wineserver=1
+  # A server already running for this prefix is used as it is.
+  if wineserver -p >"$BUILD_DIR/wineserver.log" 2>&1; then started_wineserver=1; fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
     wineboot -i </dev/null >/dev/null 2>&1
     # Arial and its kin drawn with the metric-compatible Liberation faces.
@@ -40,6 +40,12 @@ tolmir_wine_up() {
     wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
   else
     wineboot </dev/null >/dev/null 2>&1 || true
+  fi
+  if [ "${TOLMIR_VIRTUAL_DESKTOP:-0}" = 1 ]; then
+    # The desktop process outlives every test; started here, it holds none of
+    # ctest's pipes.
+    setsid wine explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+    sleep 2
   fi
 }
 
