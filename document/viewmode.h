@@ -57,6 +57,10 @@ bool ModeHoverSelects();
 bool ModeAutoScrolls();
 bool ModeAccepts(QVObject* object);
 
+// Draws or erases the rubber band with R2_NOT: without a context, in the
+// view's window (flipping whether it shows); with one, only when it shows.
+void DrawXorRect(QVView* view, TDC* dc);
+
 // The view that receives input; none at start.
 QVView* GetFocusView();
 void SetFocusView(QVView* view);
