@@ -1,9 +1,12 @@
-// Shell services the lower subsystems call whose own modules are not here yet;
-// the frame and the DXF writer take them over.
+// Shell services the lower subsystems call: the frame's, and the DXF writer's
+// until that module arrives.
 #include "link/shellsvc.h"
 #include "shell/frame.h"
 
-void FrameHelpOnKeyword(QVFrameWindow*, const char*) {}
+void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword)
+{
+    if (frame) frame->HelpOnKeyword(keyword);
+}
 void DXFexportRectangle(DXFexport*, int, int, int, int) {}
 
 void FrameEnableFrame(QVFrameWindow* frame, bool enable)

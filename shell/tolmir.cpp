@@ -1,5 +1,6 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "document/viewmode.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "qv/qverror.h"
@@ -76,6 +77,7 @@ void QVApplication::InitInstance()
     ReadSettingInt("szinitcap", 15);
     ReadSettingInt("szmaxwaste", 15);
     ReadSettingInt("szresizeinc", 16);
+    InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
@@ -91,6 +93,7 @@ int QVApplication::TermInstance(int status)
 {
     WaitCursor wait;
     ExitObjectModules();
+    TermViewModes();
     return TApplication::TermInstance(status);
 }
 
