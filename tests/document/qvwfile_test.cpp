@@ -335,7 +335,7 @@ TEST_F(ViewFiles, CancelDuringALoad)
     QVCollectable* (*make)() = [] () -> QVCollectable* {
         Item* i = new Item;
         i->onRestore = [] {
-            HWND box = ::FindWindowA(nullptr, "Loading View File");
+            HWND box = testenv::FindOwnWindow("Loading View File");
             if (box && !pressed) pressed = ::PostMessageA(box, WM_COMMAND, IDCANCEL, 0) != 0;
         };
         return i;
@@ -346,7 +346,7 @@ TEST_F(ViewFiles, CancelDuringALoad)
     EXPECT_TRUE(pressed);
     EXPECT_EQ(nullptr, view);
     ExpectOpenFailure(name, "operation canceled by user");
-    EXPECT_EQ(nullptr, ::FindWindowA(nullptr, "Loading View File"));
+    EXPECT_EQ(nullptr, testenv::FindOwnWindow("Loading View File"));
 
     // Without the progress flag there is no box to press.
     pressed = false;

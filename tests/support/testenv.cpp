@@ -84,6 +84,24 @@ void RemoveTree(const std::string& path)
     ::RemoveDirectoryA(dir.c_str());
 }
 
+HWND FindOwnWindow(const char* title)
+{
+    struct Search { const char* title; HWND found; } s{title, nullptr};
+    ::EnumWindows([](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(h, &pid);
+        char text[256] = "";
+        ::GetWindowTextA(h, text, sizeof text);
+        if (pid == ::GetCurrentProcessId() && std::string(text) == s->title) {
+            s->found = h;
+            return FALSE;
+        }
+        return TRUE;
+    }, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
 std::vector<MessageBoxCall>& MessageBoxes() { return g_boxes; }
 void QueueMessageBoxAnswer(int answer) { g_answers.push_back(answer); }
 void ClearMessageBoxes() { g_boxes.clear(); g_answers.clear(); }

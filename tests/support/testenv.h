@@ -43,6 +43,10 @@ void UseFakeTicks(bool on);
 void SetTicks(DWORD ms);
 void AdvanceTicks(DWORD ms);
 
+// A top-level window of this process with the title (tests share one desktop,
+// so FindWindow may find another test's window).
+HWND FindOwnWindow(const char* title);
+
 // Waits up to ms for pred, pumping this thread's messages.
 template <class Pred> bool PumpUntil(Pred pred, DWORD ms = 5000)
 {
