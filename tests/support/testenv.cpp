@@ -84,21 +84,27 @@ void RemoveTree(const std::string& path)
     ::RemoveDirectoryA(dir.c_str());
 }
 
+namespace {
+struct TitleSearch { const char* title; HWND found; };
+BOOL CALLBACK MatchOwnTitle(HWND h, LPARAM lp)
+{
+    auto* s = reinterpret_cast<TitleSearch*>(lp);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    char text[256] = "";
+    ::GetWindowTextA(h, text, sizeof text);
+    if (pid == ::GetCurrentProcessId() && std::string(text) == s->title) {
+        s->found = h;
+        return FALSE;
+    }
+    return TRUE;
+}
+} // namespace
+
 HWND FindOwnWindow(const char* title)
 {
-    struct Search { const char* title; HWND found; } s{title, nullptr};
-    ::EnumWindows([](HWND h, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        DWORD pid = 0;
-        ::GetWindowThreadProcessId(h, &pid);
-        char text[256] = "";
-        ::GetWindowTextA(h, text, sizeof text);
-        if (pid == ::GetCurrentProcessId() && std::string(text) == s->title) {
-            s->found = h;
-            return FALSE;
-        }
-        return TRUE;
-    }, reinterpret_cast<LPARAM>(&s));
+    TitleSearch s{title, nullptr};
+    ::EnumWindows(MatchOwnTitle, reinterpret_cast<LPARAM>(&s));
     return s.found;
 }
 
