@@ -75,11 +75,19 @@ protected:
         testenv::WriteFile(dir.file("qv.ini"), "[Tolmir]\r\nMaximizeFrame=False\r\n");
     }
     std::string Exe(const char* name) { return dir.file(name); }
-    HWND WaitForFrame()
+    // The frame of that process (other tests may show frames of their own).
+    HWND WaitForFrame(const Process& p)
     {
         HWND h = nullptr;
-        testenv::PumpUntil([&] { return (h = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr)) != nullptr; },
-                           15000);
+        testenv::PumpUntil([&] {
+            for (h = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr); h;
+                 h = ::FindWindowExA(nullptr, h, "QVFrameWindow_Vextal_1.3", nullptr)) {
+                DWORD pid = 0;
+                ::GetWindowThreadProcessId(h, &pid);
+                if (pid == p.pi.dwProcessId) return true;
+            }
+            return false;
+        }, 15000);
         return h;
     }
     testenv::TempDir dir;
@@ -100,7 +108,7 @@ TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
 {
     Process first;
     ASSERT_TRUE(first.Start(Exe("tolmir.exe"), "", dir.path()));
-    HWND frame = WaitForFrame();
+    HWND frame = WaitForFrame(first);
     ASSERT_NE(nullptr, frame);
     {
         Process second;
