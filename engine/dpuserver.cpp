@@ -1,4 +1,5 @@
 #include "engine/dpuserver.h"
+#include "engine/dpuserial.h"
 #include "qv/qverror.h"
 #include <cctype>
 #include <cstring>
@@ -28,6 +29,21 @@ bool HasSwitch(const char* commandLine, const char* word)
     return false;
 }
 
+// The serial port word of a switch such as "-com12:9600,n,8,1", or "".
+std::string SerialSwitch(const char* commandLine)
+{
+    const char* p = commandLine ? commandLine : "";
+    while (*p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        const char* start = p;
+        while (*p && *p != ' ' && *p != '\t') ++p;
+        if ((*start == '-' || *start == '/') && p - start > 4 && _strnicmp(start + 1, "com", 3) == 0 &&
+            std::isdigit(static_cast<unsigned char>(start[4])))
+            return std::string(start + 1, p);
+    }
+    return std::string();
+}
+
 } // namespace
 
 DpuServerWindow::DpuServerWindow(int serverNumber) : server(serverNumber)
@@ -45,7 +61,7 @@ DpuServerWindow::~DpuServerWindow()
     }
 }
 
-int DpuServerWindow::Create(HINSTANCE instance)
+int DpuServerWindow::Create(HINSTANCE instance, bool shared)
 {
     WNDCLASSA wc = {};
     wc.lpfnWndProc = &DpuServerWindow::Proc;
@@ -67,6 +83,7 @@ int DpuServerWindow::Create(HINSTANCE instance)
     ::GetClientRect(window, &r);
     ::MoveWindow(text, 0, 0, r.right, r.bottom, FALSE);
 
+    if (!shared) return 0;
     // Registered, and holding the server mutex, before the first message wait.
     int status = 0;
     try {
@@ -159,16 +176,47 @@ void DpuServerWindow::Append(const char* t)
 int RunDpuServer(HINSTANCE instance, const char* commandLine, int show)
 {
     int server = HasSwitch(commandLine, "DPUB") ? 1 : 0;
+    std::string serialWord = SerialSwitch(commandLine);
     DpuServerWindow w(server);
     w.Engine().LoadTestSettings();
+    // The line is open before the window shows, so a window means ready.
+    std::unique_ptr<DpuSerialServer> serial;
+    if (!serialWord.empty()) {
+        try {
+            serial.reset(new DpuSerialServer(&w.Engine(), serialWord.c_str()));
+        } catch (const QVerror& e) {
+            return static_cast<int>(e.code ? e.code : 68);
+        }
+    }
     // A second copy ends quietly with the code that refused it.
-    if (int refused = w.Create(instance)) return refused;
-    w.Engine().Print(server ? "Sound engine server B ready\n" : "Sound engine server ready\n");
+    if (int refused = w.Create(instance, serialWord.empty())) return refused;
+    if (serial) {
+        ::SetWindowTextA(w.Handle(), ("QVDPU " + serialWord).c_str());
+        w.Engine().Print("Sound engine server ready on " + serialWord + "\n");
+    } else {
+        w.Engine().Print(server ? "Sound engine server B ready\n" : "Sound engine server ready\n");
+    }
     ::ShowWindow(w.Handle(), show);
     MSG msg;
-    while (::GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageA(&msg);
+    for (;;) {
+        // The serial line is looked at between messages, every few ms.
+        if (serial) ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+        else if (::GetMessageA(&msg, nullptr, 0, 0) <= 0) break;
+        else {
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        bool quit = false;
+        while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) {
+                quit = true;
+                break;
+            }
+            ::TranslateMessage(&msg);
+            ::DispatchMessageA(&msg);
+        }
+        if (quit) break;
+        if (serial) serial->Poll();
     }
     return 0;
 }

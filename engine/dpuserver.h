@@ -16,9 +16,10 @@ public:
     DpuServerWindow(const DpuServerWindow&) = delete;
     DpuServerWindow& operator=(const DpuServerWindow&) = delete;
 
-    // Creates the window and registers it; returns 0, or the error code that
-    // refused the registration (47 for a second copy).
-    int Create(HINSTANCE instance);
+    // Creates the window and, unless it serves a serial line only, registers
+    // it; returns 0, or the error code that refused the registration (47 for
+    // a second copy).
+    int Create(HINSTANCE instance, bool shared = true);
     HWND Handle() const { return window; }
     DpuEngine& Engine() { return engine; }
 
@@ -39,5 +40,7 @@ private:
 };
 
 // The server's whole run: the command line's "-DPUB" (or "/DPUB") makes it
-// server 1. Returns the exit code: 0, or the code that stopped the start.
+// server 1; a word such as "-com12:9600,n,8,1" makes it serve that serial line
+// instead of shared memory. Returns the exit code: 0, or the code that stopped
+// the start.
 int RunDpuServer(HINSTANCE instance, const char* commandLine, int show);

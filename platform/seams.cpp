@@ -5,6 +5,7 @@ namespace {
 MessageBoxFn g_messageBox = nullptr;
 TickFn g_tick = nullptr;
 KeyStateFn g_keyState = nullptr;
+BeepFn g_beep = nullptr;
 std::string g_programFolder;
 std::string g_programFile;
 std::string g_winIni;
@@ -19,6 +20,9 @@ int MessageBox(HWND owner, const char* text, const char* caption, UINT flags)
 
 void SetTickSource(TickFn fn) { g_tick = fn; }
 DWORD TickCount() { return g_tick ? g_tick() : ::GetTickCount(); }
+
+void SetMessageBeep(BeepFn fn) { g_beep = fn; }
+BOOL MessageBeep(UINT type) { return g_beep ? g_beep(type) : ::MessageBeep(type); }
 
 void SetKeyState(KeyStateFn fn) { g_keyState = fn; }
 SHORT KeyState(int vk) { return g_keyState ? g_keyState(vk) : ::GetKeyState(vk); }

@@ -16,6 +16,11 @@ using TickFn = DWORD (*)();
 void SetTickSource(TickFn fn);
 DWORD TickCount();
 
+// The simple beep (MessageBeep).
+using BeepFn = BOOL (*)(UINT type);
+void SetMessageBeep(BeepFn fn);
+BOOL MessageBeep(UINT type);
+
 // Key state (GetKeyState).
 using KeyStateFn = SHORT (*)(int vk);
 void SetKeyState(KeyStateFn fn);

@@ -1,6 +1,7 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "qv/rpcser.h"
 #include "qv/winfuncs.h"
 #include <cstring>
 
@@ -57,8 +58,22 @@ HWND RegisteredServerWindow(int server)
 
 QVdpuClient* CreateSerialDpuClient(const char* location, QVWaitCallback wait)
 {
-    // The serial transport comes with the serial port's link.
-    QVTHROW(QVerror(16, RWCString(location)));
+    QVSport* port = new QVSport(location ? location : "", wait, "communications", QVIniFileName);
+    QVdpuRIFCC* client = nullptr;
+    try {
+        client = new QVdpuRIFCC(port);
+    } catch (...) {
+        delete port;
+        throw;
+    }
+    try {
+        DWORD timeout = static_cast<DWORD>(DpuIniGetInt("communications", "timeout", 15000));
+        client->Link()->SetTimeouts(timeout, timeout);
+    } catch (...) {
+        delete client;
+        throw;
+    }
+    return client;
 }
 
 QVdpuClient* CreateDpuClient(const char* location, const char* channel, QVWaitCallback wait)

@@ -131,11 +131,16 @@ protected:
     int* callStatus = nullptr;
 };
 
+class QVSport;
+
 // Byte-stream interface: records and blocks as bytes over its link, plus the
 // four server-side block buffers.
 class RIFCom : public virtual RIF {
 public:
     explicit RIFCom(RPClink* ownedLink); // a null link: standing status 16
+    // Over a serial port (rpcser); a missing port: standing status 16.
+    enum OverPort { overPort };
+    RIFCom(QVSport* ownedPort, OverPort);
     RIFCom();                            // the link comes later (shared memory)
     ~RIFCom() override;
 

@@ -198,11 +198,14 @@ public:
     ~QVdpuRIFCS() override;
 };
 
-// Byte-stream client over a link it owns (the serial line gives it one).
+// Byte-stream client over a link it owns: the serial line's, over the port.
 class QVdpuRIFCC : public QVdpuClient, public RIFCom {
 public:
     explicit QVdpuRIFCC(RPClink* ownedLink) : RIFCom(ownedLink) {}
+    explicit QVdpuRIFCC(QVSport* ownedPort) : RIFCom(ownedPort, overPort) {}
     ~QVdpuRIFCC() override {}
+    // A new call starts on a clean line (the link drops what a failed call left).
+    void BeginCall() override { if (link) link->Reset(); }
 };
 
 // In-process client: refused with 34 unless given a link to a server.
