@@ -1,62 +1,209 @@
-// One open configuration: a view file's top view with its registration table
-// (the configuration is one), id counters, compile options and undo list.
-// This is the share the document layer relies on; the file, window, link and
-// compile operations join it with their own modules.
+// One open configuration: a view file's top view with its window, file name,
+// undo list, compile options, the registration table of its ids (the
+// configuration is one), its id counters and its state in links A and B.
+// The compile, change groups and link states keep their slots here; until
+// their modules arrive the operations that need the sound engine refuse with
+// error 19 ("remote interface disabled") and the rest do nothing.
 #pragma once
 #include "document/contable.h"
 #include "link/qvexec.h"
 #include "platform/rwcoll.h"
 #include "platform/rwstring.h"
+#include <windows.h>
 
 class QVView;
 class QVCompileOptions;
+class QVMDIChildWindow;
 class UndoObjectBase;
+class DpuLink;
+struct TimerAction;
+
+// Shows the hourglass while it lives.
+class QVcursorWait {
+public:
+    QVcursorWait() : previous(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
+    ~QVcursorWait() { ::SetCursor(previous); }
+    QVcursorWait(const QVcursorWait&) = delete;
+    QVcursorWait& operator=(const QVcursorWait&) = delete;
+private:
+    HCURSOR previous;
+};
+
+// A configuration's state in one link.
+enum { ConfigNotCompiled = 0, ConfigCompiled = 1, ConfigActivated = 2, ConfigWaiting = 3 };
 
 class QVConfig : public QVRegTable, public QVExecuter {
 public:
     explicit QVConfig(const char* name);
     ~QVConfig() override;
 
-    bool Execute(QVUserCommand& command) override;
-
     virtual void DocumentChanged() {}
-
     // Id counters, one per registration kind; each holds the last id given.
     virtual void InitIdCounters();
-    // The next id of the kind; 0 (and no change) outside 0..7.
-    virtual long NextId(int kind);
-    virtual void NumberUnassignedIds(QVRegTable* table);
-    virtual void RenumberIds(QVRegTable* table);
-    long IdCounter(int kind) const { return kind >= 0 && kind < RegKinds ? idCounters[kind] : 0; }
+    virtual void UpdateTitle();
 
-    // Starts an empty untitled view and attaches it.
+    // Link states and change groups.
+    virtual void LinkDropped(DpuLink* link);
+    virtual void DestroyChangeGroup(DpuLink* link, unsigned long& group);
+    virtual void ResetEngineState();
+    virtual void CreateChangeGroup(DpuLink* link, unsigned long& group);
+    virtual void AddToChangeGroup(unsigned long controlId);
+    virtual void RemoveFromChangeGroup(unsigned long controlId);
+
+    // Compile steps.
+    virtual void WaitForEngine();
+    virtual void ReadValues();
+    virtual void PrepareCompile();
+    virtual void RefreshEngine();
+    virtual void LockEngine();
+    virtual void UnlockEngine();
+    virtual void ClearEngine();
+    virtual void SetCompileOptions();
+    virtual void CreateDevices();
+    virtual void CreateSubPresetGroups();
+    virtual void CompileEngine();
+    virtual void LoadPreset();
+    virtual void SetValues();
+    virtual void RestoreValues();
+    virtual void StartEngine();
+    virtual void BuildChangeGroup();
+    virtual void CheckAllMute();
+    virtual bool Compile();
+
+    // Polling.
+    virtual void Poll();
+    virtual void FlushChangeGroupEdits();
+    virtual void CheckWaitingLinks();
+    virtual void ChooseActiveLink();
+    virtual void Update();
+    virtual void CheckHardwareFailure();
+    // The link the configuration follows, its change group and its state;
+    // true when that link is ready (it exists, compiled or activated).
+    virtual bool GetActiveLink(DpuLink*& link, unsigned long& group, int& state);
+    virtual bool GetActiveChangeGroup(DpuLink*& link, unsigned long& group);
+    virtual bool IsActiveLinkReady(DpuLink*& link);
+    virtual bool GetOtherLink(DpuLink*& link, unsigned long& group, int& state);
+    virtual bool GetOtherChangeGroup(DpuLink*& link, unsigned long& group);
+    virtual bool IsOtherLinkReady(DpuLink*& link);
+
+    // Life cycle.
+    virtual bool Open();
     virtual bool New();
-    // Takes the view (and options) read from a file and attaches it.
-    void AdoptView(QVView* view, QVCompileOptions* options);
+    bool Query(QVUserCommand& command, QVApprover& approver) override;
+    bool Execute(QVUserCommand& command) override;
+    virtual bool IsSame(const QVConfig* other) const { return this == other; }
     virtual void AttachView();
     virtual void DetachView();
+    virtual bool IsUntitled() const { return untitled != 0; }
+    virtual void SetUntitled() { untitled = 1; }
+    virtual bool IsModified() const { return modified != 0; }
+    virtual bool IsChanged() const { return IsCompiled() && changed != 0; }
+    // A fresh new view nobody has touched.
+    virtual bool IsUntouched() const { return untitled && !modified; }
+    virtual bool HasChangeGroup() const { return changeGroupA != 0 || changeGroupB != 0; }
+    virtual bool IsCompiled() const { return stateA == ConfigCompiled; }
+    virtual bool Save();
+    virtual bool SaveAs(const char* newName);
+    virtual void UpdateStatus();
+    // 0 do not close, 1 close, 2 close and discard the changes.
+    virtual int CanClose();
+    virtual const RWCString& GetName() const { return name; }
+    virtual void MakeCurrent();
+    virtual bool IsCurrent() const;
+    virtual void ShowWindow();
+    virtual void CloseWindow();
+    virtual void DeleteWindow();
+    virtual void WindowDestroyed(QVMDIChildWindow* window);
+    virtual QVMDIChildWindow* GetWindow() const { return window; }
+    virtual QVView* GetView() const { return view; }
+    virtual DpuLink* GetLink() const { return linkA; }
 
-    // The newest record first; at most "UndoLevels" (default 10) kept.
+    // Undo list, newest record first; at most "UndoLevels" (default 10).
+    virtual bool CanUndo() const { return !undoList.isEmpty(); }
+    virtual void GetUndoMenuText(RWCString& text) const;
+    virtual void Undo();
     virtual void AddUndo(UndoObjectBase* undo);
+    virtual void TrimUndo();
+
+    // Id numbering over the eight counters.
+    virtual void AssignIds(QVRegTable* table);
+    virtual void NumberUnassignedIds(QVRegTable* table);
+    virtual void RenumberIds(QVRegTable* table);
+    // The next id of the kind; 0 (and no change) outside 0..7.
+    virtual long NextId(int kind);
+
+    // Values.
+    virtual void SetValue(unsigned long controlId, short value);
+    virtual void SetString(unsigned long controlId, const char* text);
+    virtual void ValueRead(unsigned long controlId, short value, const char* text);
+    virtual void InvalidateChangeGroup();
+    virtual void WatchId(unsigned long controlId);
+    virtual void UnwatchId(unsigned long controlId);
+
+    virtual bool IsActivated() const { return stateA == ConfigActivated || stateB == ConfigActivated; }
+    virtual void Deactivate();
+    virtual bool Activate();
+
+    virtual bool CompileWithStatusBox();
+    virtual bool HasCompileResults() const { return false; }
+    virtual void ShowCompileResults();
+    virtual bool CanEditCompileOptions() const { return false; }
+    virtual bool EditCompileOptions() { return false; }
+    virtual void Focus() {}
+    virtual void BreakLock();
+
+    // Beside the slots: reading what the slots keep.
+    void AdoptView(QVView* view, QVCompileOptions* options);
+    long IdCounter(int kind) const { return kind >= 0 && kind < RegKinds ? idCounters[kind] : 0; }
     size_t UndoCount() const { return undoList.entries(); }
     UndoObjectBase* NewestUndo() const { return undoList.first(); }
-
-    const RWCString& GetName() const { return name; }
-    QVView* GetView() const { return view; }
     QVCompileOptions* GetCompileOptions() const { return compileOptions; }
-    bool IsUntitled() const { return untitled != 0; }
-    void SetUntitled() { untitled = 1; }
-    bool IsModified() const { return modified != 0; }
-    bool IsUntouched() const { return untitled && !modified; }
+    int ModifiedCount() const { return modified; }
+    int ChangedCount() const { return changed; }
+    int LinkState(int which) const { return which == 0 ? stateA : stateB; }
+    TimerAction* PollAction() const { return pollAction; }
+
+    // Field 6: the state word of the active link, or both links by name.
+    static RWCString LinkStatusText(const char* activeName, int activeState, const char* otherName, int otherState);
+    static const char* StateWord(int state);
+
+    static BOOL PollTimerProc(void* argument);
 
 protected:
+    // The location name of a link as the status bar shows it.
+    virtual RWCString LinkLocationName(DpuLink* link) const;
+    // Copies (or, from an untitled view, moves) the preset files.
+    void CopyPresetFiles(const RWCString& oldName, const RWCString& newName, bool wasUntitled);
+    void SetStatusText(int field, const char* text, int image);
+
     RWCString name;
     int untitled;
     int viewAttached;
     int modified;
     int changed;
     QVView* view;
+    QVMDIChildWindow* window;
     QVCompileOptions* compileOptions;
     long idCounters[RegKinds];
     RWTPtrSlist<UndoObjectBase> undoList;
+    int compiling;
+    TimerAction* pollAction;
+    int pollGuard;
+    int stateA, stateB;
+    DpuLink* linkA;
+    DpuLink* linkB;
+    unsigned long changeGroupA, changeGroupB;
+    int hardwareFailure;
+    int activeLink; // 0 none chosen, 1 link A, 2 link B
+    RWTValSlist<unsigned long> idsToAdd, idsToRemove;
 };
+
+// The configuration whose window is active; none at start.
+QVConfig* GetCurrentConfiguration();
+
+// A new configuration of the personality's class; none for a personality
+// whose configuration is not available. It only constructs.
+QVConfig* CreateConfiguration(const char* name);
+
+// QvdpuConfigNameSet: tells the link's engine the configuration's new name.
+bool QvdpuConfigNameSet(DpuLink* link, const char* name);

@@ -1,4 +1,5 @@
 #include "config/config.h"
+#include "config/cfgtest.h"
 #include "config/cfgopts.h"
 #include "document/cfgsvc.h"
 #include "document/testobjs.h"
@@ -44,6 +45,7 @@ struct Loaded {
 
 TEST(ConfigIds, CountersStartAfterTheIdsInUse)
 {
+    cfgtest::FrameScope frame; // a new view shows its window
     QVConfig fresh("C:\\views\\Noname01.qvw");
     EXPECT_TRUE(fresh.New());
     EXPECT_TRUE(fresh.IsUntitled());
@@ -125,6 +127,7 @@ TEST(ConfigIds, PastedObjectsGetFreshIdsThatStayJoined)
 TEST(ConfigIds, UndoListKeepsTheNewestRecords)
 {
     int deaths = 0;
+    cfgtest::FrameScope frame;
     QVConfig config("C:\\views\\undo.qvw");
     config.New();
     IniWriteString("Tolmir", "UndoLevels", "2");

@@ -1,0 +1,275 @@
+#include "config/cfgmgr.h"
+#include "config/config.h"
+#include "link/qvglobal.h"
+#include "qv/qvassert.h"
+#include "qv/qvini.h"
+#include "platform/rwcoll.h"
+#include <cstdio>
+#include <list>
+
+namespace {
+RWTPtrSlist<QVConfig> g_configs;
+std::list<CIString> g_history;
+QVConfig* g_pending = nullptr;
+unsigned g_untitledCounter = 0;
+const unsigned HistoryKeys = 9;
+
+RWCString WithBackslash(const char* folder)
+{
+    RWCString f(folder ? folder : "");
+    if (!f.isNull() && f(f.length() - 1) != '\\') f += "\\";
+    return f;
+}
+
+// The drive type of the drive a path lies on; 1 (no root) when it names none.
+UINT DriveTypeOf(const RWCString& path)
+{
+    if (path.length() < 2 || path(1) != ':') return DRIVE_NO_ROOT_DIR;
+    char root[4] = {path(0), ':', '\\', 0};
+    return ::GetDriveTypeA(root);
+}
+
+bool SameFileIdentity(const char* a, const char* b)
+{
+    auto info = [](const char* path, BY_HANDLE_FILE_INFORMATION& out) {
+        HANDLE h = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = ::GetFileInformationByHandle(h, &out) != 0;
+        ::CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!info(a, ia) || !info(b, ib)) return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+
+// The walks go over a copy; one closed by an earlier callback is skipped.
+RWTPtrSlist<QVConfig> Snapshot() { return g_configs; }
+bool Listed(QVConfig* c) { return g_configs.contains(c); }
+} // namespace
+
+// ---------------------------------------------------------------- names
+
+RWCString FullFileName(const char* fileName)
+{
+    if (!fileName || !*fileName) return RWCString();
+    char full[MAX_PATH * 2];
+    DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return RWCString(fileName);
+    char longer[MAX_PATH * 2];
+    n = ::GetLongPathNameA(full, longer, sizeof longer);
+    if (n == 0 || n >= sizeof longer) return RWCString(full);
+    return RWCString(longer);
+}
+
+bool IsSameFile(const char* a, const char* b)
+{
+    if (!a || !b || !*a || !*b) return false;
+    if (FullFileName(a).compareTo(FullFileName(b), RWCString::ignoreCase) == 0) return true;
+    return SameFileIdentity(a, b);
+}
+
+// ---------------------------------------------------------------- start and end
+
+void ConfigManagerInit()
+{
+    g_history.clear();
+    LoadFileHistory();
+}
+
+void ConfigManagerExit()
+{
+    SaveFileHistory();
+    g_pending = nullptr;
+    while (QVConfig* c = g_configs.removeFirst()) delete c;
+}
+
+// ---------------------------------------------------------------- configurations
+
+QVConfig* NewConfiguration()
+{
+    char exe[MAX_PATH] = "";
+    GetExeDirectory(exe, sizeof exe);
+    RWCString fallback = WithBackslash(exe) + "views\\";
+    char buffer[MAX_PATH] = "";
+    ReadSettingText("LastViewDirectory", fallback.data(), buffer, sizeof buffer);
+    RWCString folder = WithBackslash(buffer);
+    // Untitled views go only to a fixed disk.
+    if (DriveTypeOf(folder) != DRIVE_FIXED) folder = fallback;
+    char name[MAX_PATH + 32];
+    do {
+        std::snprintf(name, sizeof name, "%sNoname%02u.qvw", folder.data(), g_untitledCounter++);
+    } while (FileExists(name));
+    QVConfig* config = CreateConfiguration(name);
+    if (!config) return nullptr;
+    bool ok = false;
+    try {
+        ok = config->New();
+    } catch (...) {
+        delete config;
+        throw;
+    }
+    if (!ok) {
+        delete config;
+        return nullptr;
+    }
+    g_configs.append(config);
+    if (!g_pending) g_pending = config;
+    return config;
+}
+
+QVConfig* OpenConfiguration(const char* fileName, bool force, bool noHistory)
+{
+    PRECONDITION(fileName != NULL);
+    if (!fileName) return nullptr;
+    if (!force)
+        if (QVConfig* open = FindConfiguration(fileName)) {
+            open->ShowWindow();
+            return open;
+        }
+    // The configuration knows its file by the full path.
+    char full[MAX_PATH * 2];
+    DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
+    QVConfig* config = CreateConfiguration(n > 0 && n < sizeof full ? full : fileName);
+    if (!config) return nullptr;
+    bool ok = false;
+    try {
+        ok = config->Open();
+    } catch (...) {
+        delete config;
+        throw;
+    }
+    if (!ok) {
+        delete config;
+        return nullptr;
+    }
+    g_configs.append(config);
+    if (!noHistory) AddToFileHistory(fileName);
+    if (g_pending && g_pending->IsUntouched()) CloseConfiguration(g_pending);
+    g_pending = nullptr;
+    return config;
+}
+
+void CloseConfiguration(QVConfig* config)
+{
+    if (config && config == g_pending) g_pending = nullptr;
+    if (!config || !g_configs.remove(config)) return;
+    delete config;
+}
+
+QVConfig* FindConfiguration(const char* fileName)
+{
+    if (!fileName) return nullptr;
+    for (QVConfig* c : g_configs)
+        if (IsSameFile(c->GetName().data(), fileName)) return c;
+    return nullptr;
+}
+
+void ForEachConfiguration(ConfigFunc fn, void* argument)
+{
+    if (!fn) return;
+    for (QVConfig* c : Snapshot())
+        if (Listed(c)) fn(c, argument);
+}
+
+void ForEachConfigWindow(ConfigWindowFunc fn, void* argument)
+{
+    if (!fn) return;
+    for (QVConfig* c : Snapshot())
+        if (Listed(c))
+            if (QVMDIChildWindow* w = c->GetWindow()) fn(w, argument);
+}
+
+QVConfig* FindConfigurationIf(ConfigTest test, void* argument)
+{
+    if (!test) return nullptr;
+    for (QVConfig* c : Snapshot())
+        if (Listed(c) && test(c, argument)) return c;
+    return nullptr;
+}
+
+QVMDIChildWindow* FindConfigWindowIf(ConfigWindowTest test, void* argument)
+{
+    if (!test) return nullptr;
+    for (QVConfig* c : Snapshot())
+        if (Listed(c))
+            if (QVMDIChildWindow* w = c->GetWindow())
+                if (test(w, argument)) return w;
+    return nullptr;
+}
+
+void CloseAllConfigWindows(QVConfig* spare)
+{
+    for (QVConfig* c : Snapshot())
+        if (c != spare && Listed(c)) c->CloseWindow();
+}
+
+void InvalidateAllChangeGroups()
+{
+    ForEachConfiguration([](QVConfig* c, void*) { c->InvalidateChangeGroup(); }, nullptr);
+}
+
+unsigned ConfigurationCount() { return static_cast<unsigned>(g_configs.entries()); }
+
+QVConfig* PendingUntitledConfiguration() { return g_pending; }
+
+// ---------------------------------------------------------------- recent files
+
+RWCString FileHistoryKey(unsigned position)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "LastFile%u", position + 1);
+    return RWCString(key);
+}
+
+bool GetFileHistoryEntry(unsigned index, RWCString& text)
+{
+    unsigned i = 0;
+    for (const CIString& entry : g_history)
+        if (i++ == index) {
+            text = entry;
+            return true;
+        }
+    text = "";
+    return false;
+}
+
+unsigned FileHistoryCount() { return static_cast<unsigned>(g_history.size()); }
+
+void RecordFileHistory(const RWCString& fileName) { AddToFileHistory(fileName); }
+
+void AddToFileHistory(const RWCString& fileName)
+{
+    CIString name(fileName);
+    g_history.remove(name);
+    g_history.push_front(name);
+}
+
+void LoadFileHistory()
+{
+    for (unsigned p = 0; p < HistoryKeys; ++p) {
+        char value[128] = "";
+        ReadSettingText(FileHistoryKey(p).data(), "", value, sizeof value);
+        CIString name(value);
+        if (name.isNull()) continue;
+        bool listed = false;
+        for (const CIString& entry : g_history) listed = listed || entry == name;
+        if (listed) continue;
+        // A floppy is not asked whether the file is there.
+        if (DriveTypeOf(name) == DRIVE_REMOVABLE) continue;
+        if (!FileExists(name.data())) continue;
+        g_history.push_back(name);
+    }
+}
+
+void SaveFileHistory()
+{
+    unsigned p = 0;
+    for (const CIString& entry : g_history) {
+        if (p == HistoryKeys) break;
+        WriteSettingString(FileHistoryKey(p++).data(), entry.data());
+    }
+    for (; p < HistoryKeys; ++p) WriteSettingString(FileHistoryKey(p).data(), nullptr);
+}
