@@ -1,0 +1,229 @@
+// The serial transport against a peer played by the test on the other end of
+// the line: the exact bytes of a call, the trace, a call that times out, and
+// the next call finding a clean line.
+#include "link/dpulink.h"
+#include "link/dpustub.h"
+#include "link/qvglobal.h"
+#include "platform/seams.h"
+#include "qv/dpuclnt.h"
+#include "qv/qverror.h"
+#include "qv/qvini.h"
+#include "qv/rpcser.h"
+#include "support/testenv.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::string Hex(const std::string& bytes)
+{
+    std::string out;
+    char t[4];
+    for (unsigned char c : bytes) {
+        std::snprintf(t, sizeof t, out.empty() ? "%02X" : " %02X", c);
+        out += t;
+    }
+    return out;
+}
+
+std::unique_ptr<QVSport> Port(const char* word)
+{
+    auto p = std::make_unique<QVSport>(word, nullptr, "communications", QVIniFileName);
+    p->SetTimeouts(3000, 3000);
+    return p;
+}
+
+// Empties a line end of whatever earlier tests left on it.
+void Drain(QVSport& port)
+{
+    DWORD quiet = ::GetTickCount();
+    while (::GetTickCount() - quiet < 100) {
+        if (port.BytesWaiting()) {
+            port.Purge();
+            quiet = ::GetTickCount();
+        }
+        ::Sleep(5);
+    }
+}
+
+// The far end (COM12): on its own thread it takes one request and answers.
+class Peer {
+public:
+    Peer() : port(Port("com12:9600,n,8,1")) { Drain(*port); }
+    ~Peer()
+    {
+        Join();
+        Drain(*port);
+    }
+    // Reads the request, then writes the answer; the late part follows after
+    // a pause, when the caller has given up.
+    void Answer(size_t requestBytes, const std::string& answer, DWORD pause = 0, const std::string& late = "")
+    {
+        Join();
+        worker = std::thread([=] {
+            try {
+                std::string got(requestBytes, '\0');
+                port->Read(&got[0], static_cast<DWORD>(requestBytes), nullptr);
+                request = got;
+                if (!answer.empty()) port->Write(answer.data(), static_cast<DWORD>(answer.size()));
+                if (pause) ::Sleep(pause);
+                if (!late.empty()) port->Write(late.data(), static_cast<DWORD>(late.size()));
+                port->WaitUntilSent();
+            } catch (const QVerror& e) {
+                request = std::string("error: ") + e.text.data();
+            }
+        });
+    }
+    void Join()
+    {
+        if (worker.joinable()) worker.join();
+    }
+    std::string request;
+private:
+    std::unique_ptr<QVSport> port;
+    std::thread worker;
+};
+
+class SerialCalls : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        IniWriteString("communications", "timeout", "400");
+        client.reset(CreateDpuClient("com5:9600,n,8,1", "com5:9600,n,8,1", nullptr));
+        ASSERT_TRUE(client);
+    }
+    void TearDown() override
+    {
+        client.reset();
+        peer.reset();
+        auto own = Port("com5:9600,n,8,1");
+        Drain(*own);
+        IniWriteString("communications", "timeout", nullptr);
+    }
+    std::unique_ptr<Peer> peer = std::make_unique<Peer>();
+    std::unique_ptr<QVdpuClient> client;
+};
+
+} // namespace
+
+TEST_F(SerialCalls, TheClientMakesAPortAndTimeOutsFromTheProfile)
+{
+    auto* link = dynamic_cast<RPClinkCom*>(client->Link());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(link->IsOpen());
+    EXPECT_EQ(400u, link->Port()->ReadTimeout());
+    EXPECT_EQ(400u, link->Port()->WriteTimeout());
+    EXPECT_EQ(0, client->StandingStatus());
+    try {
+        delete CreateDpuClient("com5", "com5", nullptr);
+        FAIL() << "a port without settings opened";
+    } catch (const QVerror& e) {
+        EXPECT_EQ(68, e.code);
+    }
+    QVdpuRIFCC portless(static_cast<QVSport*>(nullptr));
+    EXPECT_EQ(16, portless.StandingStatus());
+    int st = 0;
+    portless.pcg_destroy(1, &st);
+    EXPECT_EQ(16, st);
+}
+
+TEST_F(SerialCalls, ACallIsItsRecordsAndBlocksAsRawBytes)
+{
+    peer->Answer(10, std::string("\0\0\0\0", 4));
+    int st = 0;
+    ::testing::internal::CaptureStdout();
+    client->pcg_destroy(5, &st);
+    EXPECT_EQ("", ::testing::internal::GetCapturedStdout()) << "nothing traced while the level is 0";
+    EXPECT_EQ(0, st);
+    peer->Join();
+    EXPECT_EQ("00 3D 00 00 00 00 05 00 00 00", Hex(peer->request));
+
+    // A text block (count, text) before the six reply bytes.
+    peer->Answer(14, std::string("\x03\0\0\0hi\0" "\0\0\0\0" "\x2A\0", 13));
+    char text[13] = "zzzzzzzzzzzz";
+    SetRpcTraceLevel(1);
+    ::testing::internal::CaptureStdout();
+    int16_t v = client->prm_getvalue(0x1201, text, &st);
+    std::string trace = ::testing::internal::GetCapturedStdout();
+    SetRpcTraceLevel(0);
+    EXPECT_EQ(0, st);
+    EXPECT_EQ(42, v);
+    EXPECT_STREQ("hi", text);
+    EXPECT_EQ("\nCLI:prm_getvalue Wr14 Rd4 RDAT(3) Rd3 Rd6", trace);
+    peer->Join();
+    EXPECT_EQ("00 34 00 00 00 00 01 12 00 00 01 00 00 00", Hex(peer->request));
+}
+
+TEST_F(SerialCalls, AFailedCallLeavesNoBytesForTheNext)
+{
+    // The answer stops after the text's count and the rest comes too late.
+    peer->Answer(14, std::string("\x03\0\0\0", 4), 700, std::string("hi\0" "\0\0\0\0" "\x2A\0", 9));
+    char text[13];
+    int st = 0;
+    try {
+        client->prm_getvalue(0x1201, text, &st);
+        FAIL() << "no time-out";
+    } catch (const QVerror& e) {
+        EXPECT_EQ(66, e.code) << e.text.data();
+    }
+    peer->Join();
+    ::Sleep(50);
+    // The late bytes wait on the line; the next call must not take them for its reply.
+    peer->Answer(14, std::string("\x03\0\0\0ok\0" "\0\0\0\0" "\x07\0", 13));
+    st = 0;
+    EXPECT_EQ(7, client->prm_getvalue(0x1202, text, &st));
+    EXPECT_EQ(0, st);
+    EXPECT_STREQ("ok", text);
+    peer->Join();
+    EXPECT_EQ("00 34 00 00 00 00 02 12 00 00 01 00 00 00", Hex(peer->request));
+}
+
+namespace {
+// A tick source that notes when the wait cursor first shows inside a call.
+DWORD g_callStart = 0;
+DWORD g_shownAfter = 0;
+DWORD WatchTicks()
+{
+    DWORD now = ::GetTickCount();
+    if (DpuCall::Depth() && DpuCall::WaitCursorShown() && !g_shownAfter) g_shownAfter = now - g_callStart + 1;
+    return now;
+}
+} // namespace
+
+TEST_F(SerialCalls, TheHourglassShowsOnlyWhenACallWaitsLong)
+{
+    // Nobody answers: each call waits for its whole time-out.
+    DpuStubInit();
+    client.reset(CreateDpuClient("com5:9600,n,8,1", "com5:9600,n,8,1", &DpuIdleHook));
+    HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+    for (DWORD timeout : {300u, 800u}) {
+        SCOPED_TRACE(timeout);
+        client->Link()->SetTimeouts(timeout, timeout);
+        ::SetCursor(arrow);
+        g_callStart = ::GetTickCount();
+        g_shownAfter = 0;
+        seam::SetTickSource(&WatchTicks);
+        int st = 0;
+        {
+            DpuCall guard;
+            try {
+                client->prm_getvalue(0x1201, nullptr, &st);
+            } catch (const QVerror& e) {
+                st = static_cast<int>(e.code);
+            }
+        }
+        seam::SetTickSource(nullptr);
+        EXPECT_EQ(66, st);
+        if (timeout < 500) {
+            EXPECT_EQ(0u, g_shownAfter);
+        } else {
+            EXPECT_GE(g_shownAfter, 500u);
+            EXPECT_LT(g_shownAfter, 800u);
+        }
+        EXPECT_FALSE(DpuCall::WaitCursorShown());
+        EXPECT_EQ(arrow, ::GetCursor()) << "the previous cursor is back";
+    }
+}
