@@ -53,8 +53,9 @@ int DpuSerialServer::Poll()
         try {
             waiting = Line()->Port()->BytesWaiting();
         } catch (const QVerror&) {
+            // A line error: what is on the line is lost; look again later.
             Line()->Drain();
-            continue;
+            return served;
         }
         if (!waiting) return served;
         ServeOne();

@@ -22,7 +22,8 @@ void RPClinkCom::Reset()
         }
         // The peer may still be answering the call that failed: wait for the
         // line to stay quiet. Real time, whatever clock the time-outs use.
-        DWORD quietSince = ::GetTickCount();
+        // A peer that never stops talking does not hold the call for ever.
+        DWORD begun = ::GetTickCount(), quietSince = begun;
         for (;;) {
             if (port->BytesWaiting()) {
                 port->Purge();
@@ -30,6 +31,7 @@ void RPClinkCom::Reset()
             } else if (::GetTickCount() - quietSince >= SettleMillis) {
                 break;
             }
+            if (::GetTickCount() - begun >= SettleLimitMillis) break;
             ::Sleep(2);
         }
     } catch (const QVerror&) {

@@ -25,8 +25,9 @@ public:
     // Whether a transfer has failed since the last reset.
     bool Failed() const { return failed; }
 
-    // How long the line must stay quiet before a call after a failed one.
-    enum { SettleMillis = 100 };
+    // How long the line must stay quiet before a call after a failed one,
+    // and the longest that wait may take.
+    enum { SettleMillis = 100, SettleLimitMillis = 3000 };
 
 protected:
     QVSport* port;

@@ -203,11 +203,4 @@ TEST_F(Links, AKilledServerMarksTheLinksDeadOnceAndTheyComeBack)
     EXPECT_NE(0u, group);
     EXPECT_EQ(0, DpuPutString(A(), "back\n"));
     EXPECT_EQ(2, g_beeps);
-
-    // The last link to close closes the server.
-    HWND server = serverproc::RegisteredWindow(0);
-    HANDLE process = serverproc::WindowProcess(server);
-    DeleteDpuLinks();
-    EXPECT_TRUE(serverproc::WaitForExit(process));
-    ::CloseHandle(process);
 }

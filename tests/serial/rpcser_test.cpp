@@ -227,3 +227,30 @@ TEST_F(SerialCalls, TheHourglassShowsOnlyWhenACallWaitsLong)
         EXPECT_EQ(arrow, ::GetCursor()) << "the previous cursor is back";
     }
 }
+
+namespace {
+// A port whose writes come up short, counting the reads asked of it.
+class ShortPort : public QVSport {
+public:
+    ShortPort() : QVSport("com5:9600,n,8,1", nullptr, "communications", QVIniFileName) {}
+    DWORD Write(const void*, DWORD count) override { return count / 2; }
+    DWORD Read(void* buffer, DWORD count, int* status) override
+    {
+        ++reads;
+        return QVSport::Read(buffer, count, status);
+    }
+    int reads = 0;
+};
+} // namespace
+
+TEST_F(SerialCalls, AShortWriteFailsTheCallWith65AndEndsIt)
+{
+    client.reset();
+    auto* port = new ShortPort;
+    QVdpuRIFCC shortClient(port);
+    int st = 0;
+    shortClient.pcg_destroy(5, &st);
+    EXPECT_EQ(65, st);
+    EXPECT_EQ(0, port->reads) << "nothing is read for a call that could not be sent";
+    EXPECT_TRUE(static_cast<RPClinkCom*>(shortClient.Link())->Failed());
+}
