@@ -534,8 +534,12 @@ int QVConfig::CanClose()
 
 void QVConfig::GetUndoMenuText(RWCString& text) const
 {
+    if (undoList.isEmpty()) {
+        text = "&Undo \tCtrl+Z";
+        return;
+    }
     text = "&Undo ";
-    if (!undoList.isEmpty()) text += undoList.first()->GetDescription();
+    text += undoList.first()->GetDescription();
     text += " \tCtrl+Z";
 }
 

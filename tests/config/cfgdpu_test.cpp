@@ -1,0 +1,116 @@
+// The PC-hosted configuration and the id counters of every configuration.
+#include "config/cfgdpu.h"
+#include "config/cfgtest.h"
+#include "document/testobjs.h"
+#include "platform/seams.h"
+#include <gtest/gtest.h>
+#include <set>
+
+using namespace viewtest;
+
+namespace {
+
+struct Case {
+    const char* what;
+    long highest;             // the highest object id of the view, 0 for none
+    std::vector<long> pasted; // object ids of the pasted objects, one object each
+    std::set<long> expected;  // their ids afterwards
+    long counter;             // the counter afterwards
+};
+
+const Case Cases[] = {
+    {"empty view", 0, {5}, {2}, 2},
+    {"loaded view", 40, {3, 7, 9}, {41, 42, 43}, 43},
+    {"pasted ids above the view's", 10, {50, 60}, {11, 12}, 12},
+};
+
+// A configuration whose view holds one object of the highest id, if any.
+QVConfig* Loaded(long highest)
+{
+    QVConfig* c = new QVConfigTS("C:\\views\\ids.qvw");
+    QVView* v = new QVView;
+    if (highest) {
+        Item* i = new Item(0, 0);
+        i->SetObjectId(highest);
+        QVObjectList list = ListOf({i});
+        v->InsertObjects(list);
+    }
+    c->AdoptView(v, nullptr);
+    return c;
+}
+
+} // namespace
+
+TEST(IdCounters, PastedObjectsAreRenumberedAfterTheCounter)
+{
+    for (const Case& k : Cases) {
+        std::unique_ptr<QVConfig> c(Loaded(k.highest));
+        EXPECT_EQ(k.highest > 1 ? k.highest : 1, c->IdCounter(RegKindObject)) << k.what;
+        QVRegTable pasted;
+        std::vector<std::unique_ptr<Item>> items;
+        for (long id : k.pasted) {
+            items.emplace_back(new Item(0, 0));
+            items.back()->SetObjectId(id);
+            items.back()->yes.insert(QueryHasObjectId);
+            items.back()->AddToTable(&pasted);
+        }
+        c->AssignIds(&pasted);
+        std::set<long> got;
+        for (auto& i : items) got.insert(i->GetObjectId());
+        EXPECT_EQ(k.expected, got) << k.what;
+        EXPECT_EQ(k.counter, c->IdCounter(RegKindObject)) << k.what;
+        EXPECT_EQ(1, c->IdCounter(RegKindNode)) << k.what; // other kinds untouched
+    }
+}
+
+TEST(IdCounters, NextIdPerKindAndOnlyReferredIdsKeepTheirNumbers)
+{
+    std::unique_ptr<QVConfig> c(Loaded(40));
+    EXPECT_EQ(41, c->NextId(RegKindObject));
+    EXPECT_EQ(2, c->NextId(RegKindNode));
+    for (int bad : {8, -1}) EXPECT_EQ(0, c->NextId(bad)) << bad;
+    EXPECT_EQ(41, c->IdCounter(RegKindObject));
+
+    // Only the owned node id is renumbered: the wire's other end, without an
+    // owner in the pasted table, keeps its number.
+    QVRegTable pasted;
+    Wire wire(5, 6);
+    pasted.AddReferrer(RegKindNode, 5, &wire);
+    Node node(6);
+    pasted.AddOwner(RegKindNode, 6, &node);
+    c->RenumberIds(&pasted);
+    EXPECT_EQ(3, c->IdCounter(RegKindNode));
+
+    for (auto op : {&QVConfig::NumberUnassignedIds, &QVConfig::RenumberIds}) {
+        try {
+            (c.get()->*op)(nullptr);
+            ADD_FAILURE() << "no failure";
+        } catch (const testenv::AssertionFailure& e) {
+            EXPECT_EQ(0u, std::string(e.what()).find("PreCondition failed: table != NULL, file config"));
+        }
+    }
+}
+
+TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
+{
+    ResetProgramGlobals();
+    seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
+    std::unique_ptr<QVConfig> c(CreateConfiguration("C:\\views\\a.qvw"));
+    ASSERT_NE(nullptr, dynamic_cast<QVConfigTS*>(c.get()));
+    EXPECT_EQ(RWCString("C:\\views\\a.qvw"), c->GetName());
+    EXPECT_TRUE(c->IsUntitled());
+    EXPECT_NE(nullptr, c->PollAction());
+    QVConfig base("C:\\views\\b.qvw");
+    QVApprover approver;
+    for (unsigned long id : {24321ul, 124ul, 1ul}) {
+        QVUserCommand command(id);
+        EXPECT_EQ(base.Execute(command), c->Execute(command)) << id;
+        EXPECT_EQ(base.Query(command, approver), c->Query(command, approver)) << id;
+    }
+    // The processors' configurations are not made here.
+    seam::SetProgramFile("C:\\Tolmir\\zt500.exe");
+    ResetProgramGlobals();
+    EXPECT_EQ(nullptr, CreateConfiguration("C:\\views\\c.qvw"));
+    seam::SetProgramFile("");
+    ResetProgramGlobals();
+}
