@@ -1,5 +1,6 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
+#include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -106,6 +107,7 @@ void QVFrameWindow::CmInitialize()
 {
     WaitCursor wait;
     SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
+    DpuStartup();
     PostMessage(WM_COMMAND, 901, 0);
 }
 

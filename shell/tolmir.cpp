@@ -1,6 +1,8 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "document/bitmap.h"
 #include "document/viewmode.h"
+#include "link/dpustub.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "qv/qverror.h"
@@ -77,6 +79,8 @@ void QVApplication::InitInstance()
     ReadSettingInt("szinitcap", 15);
     ReadSettingInt("szmaxwaste", 15);
     ReadSettingInt("szresizeinc", 16);
+    InitBitMapCache();
+    DpuStubInit();
     InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
@@ -94,7 +98,11 @@ int QVApplication::TermInstance(int status)
     WaitCursor wait;
     ExitObjectModules();
     TermViewModes();
-    return TApplication::TermInstance(status);
+    TermBitMapCache();
+    int result = TApplication::TermInstance(status);
+    // The sound-engine links go last, after every window and document.
+    DpuShutdown();
+    return result;
 }
 
 int HandOffToFirstInstance(const char* cmdLine)

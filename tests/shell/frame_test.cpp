@@ -1,6 +1,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/tolmir.h"
+#include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -23,6 +24,7 @@ protected:
     void TearDown() override
     {
         delete frame;
+        DpuShutdown();
         StopPollTimer();
         seam::SetProgramFile("");
         ResetProgramGlobals();

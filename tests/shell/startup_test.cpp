@@ -3,6 +3,7 @@
 #include "qv/qvini.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <string>
 #include "testpaths.h"
 
@@ -72,7 +73,14 @@ protected:
         std::string from = std::string(TOLMIR_PROGRAM_DIR) + "tolmir.exe";
         for (const char* name : {"tolmir.exe", "other.exe"})
             ASSERT_TRUE(::CopyFileA(from.c_str(), dir.file(name).c_str(), FALSE)) << from;
-        testenv::WriteFile(dir.file("qv.ini"), "[Tolmir]\r\nMaximizeFrame=False\r\n");
+        // The sound-engine server beside the program, on names of this test's own.
+        std::string server = std::string(TOLMIR_PROGRAM_DIR) + "qvdpu.exe";
+        ASSERT_TRUE(::CopyFileA(server.c_str(), dir.file("qvdpu.exe").c_str(), FALSE)) << server;
+        char ini[160];
+        std::snprintf(ini, sizeof ini,
+                      "[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=StartupTest%lu_\r\n",
+                      static_cast<unsigned long>(::GetCurrentProcessId()));
+        testenv::WriteFile(dir.file("qv.ini"), ini);
     }
     std::string Exe(const char* name) { return dir.file(name); }
     // The frame of that process (other tests may show frames of their own).
