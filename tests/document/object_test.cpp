@@ -77,17 +77,6 @@ std::string Hex(const std::string& s)
 
 RegisterInfo Reg(QVRegTable* t, QVView* v) { return RegisterInfo{t, v, nullptr, 0, 0, 0}; }
 
-// Expects a precondition of the file to fail with the expression.
-#define EXPECT_PRECONDITION(stmt, expr, file)                                                   \
-    do {                                                                                        \
-        try {                                                                                   \
-            stmt;                                                                               \
-            ADD_FAILURE() << "no failure: " #stmt;                                              \
-        } catch (const testenv::AssertionFailure& e) {                                          \
-            std::string want = std::string("PreCondition failed: ") + expr + ", file " + file;  \
-            EXPECT_EQ(0u, std::string(e.what()).find(want)) << e.what();                        \
-        }                                                                                       \
-    } while (0)
 
 } // namespace
 

@@ -15,16 +15,6 @@ using namespace viewtest;
 
 namespace {
 
-#define EXPECT_PRECONDITION(stmt, expr, file)                                                   \
-    do {                                                                                        \
-        try {                                                                                   \
-            stmt;                                                                               \
-            ADD_FAILURE() << "no failure: " #stmt;                                              \
-        } catch (const testenv::AssertionFailure& e) {                                          \
-            std::string want = std::string("PreCondition failed: ") + expr + ", file " + file;  \
-            EXPECT_EQ(0u, std::string(e.what()).find(want)) << e.what();                        \
-        }                                                                                       \
-    } while (0)
 
 class ViewCore : public ::testing::Test {
 protected:

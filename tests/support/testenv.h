@@ -64,3 +64,15 @@ template <class Pred> bool PumpUntil(Pred pred, DWORD ms = 5000)
 }
 
 } // namespace testenv
+
+// Expects stmt to fail the precondition expr of the source file (gtest).
+#define EXPECT_PRECONDITION(stmt, expr, file)                                                   \
+    do {                                                                                        \
+        try {                                                                                   \
+            stmt;                                                                               \
+            ADD_FAILURE() << "no failure: " #stmt;                                              \
+        } catch (const testenv::AssertionFailure& e) {                                          \
+            std::string want = std::string("PreCondition failed: ") + expr + ", file " + file;  \
+            EXPECT_EQ(0u, std::string(e.what()).find(want)) << e.what();                        \
+        }                                                                                       \
+    } while (0)
