@@ -71,11 +71,10 @@ void QVStatusBar::SetupWindow()
 bool QVStatusBar::Measure(Field& f, bool shrink)
 {
     int w = 0;
-    if (!f.text.isNull() && HWindow) {
+    if (!f.text.isNull()) {
+        // The bar's own context, or the screen's (same default font) before the bar exists.
         TClientDC dc(HWindow);
         w += dc.GetTextExtent(f.text, static_cast<int>(f.text.length())).cx + 2;
-    } else if (!f.text.isNull()) {
-        w += static_cast<int>(f.text.length()) * 7 + 2;
     }
     if (f.image) w += 18;
     if (w) w += 8;
