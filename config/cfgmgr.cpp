@@ -11,6 +11,22 @@ namespace {
 RWTPtrSlist<QVConfig> g_configs;
 std::list<CIString> g_history;
 QVConfig* g_pending = nullptr;
+
+// A new configuration once its opening step worked; deleted when it failed or threw.
+QVConfig* Started(QVConfig* config, bool (QVConfig::*step)())
+{
+    if (!config) return nullptr;
+    bool ok = false;
+    try {
+        ok = (config->*step)();
+    } catch (...) {
+        delete config;
+        throw;
+    }
+    if (ok) return config;
+    delete config;
+    return nullptr;
+}
 unsigned g_untitledCounter = 0;
 const unsigned HistoryKeys = 9;
 
@@ -102,19 +118,8 @@ QVConfig* NewConfiguration()
     do {
         std::snprintf(name, sizeof name, "%sNoname%02u.qvw", folder.data(), g_untitledCounter++);
     } while (FileExists(name));
-    QVConfig* config = CreateConfiguration(name);
+    QVConfig* config = Started(CreateConfiguration(name), &QVConfig::New);
     if (!config) return nullptr;
-    bool ok = false;
-    try {
-        ok = config->New();
-    } catch (...) {
-        delete config;
-        throw;
-    }
-    if (!ok) {
-        delete config;
-        return nullptr;
-    }
     g_configs.append(config);
     if (!g_pending) g_pending = config;
     return config;
@@ -132,19 +137,8 @@ QVConfig* OpenConfiguration(const char* fileName, bool force, bool noHistory)
     // The configuration knows its file by the full path.
     char full[MAX_PATH * 2];
     DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
-    QVConfig* config = CreateConfiguration(n > 0 && n < sizeof full ? full : fileName);
+    QVConfig* config = Started(CreateConfiguration(n > 0 && n < sizeof full ? full : fileName), &QVConfig::Open);
     if (!config) return nullptr;
-    bool ok = false;
-    try {
-        ok = config->Open();
-    } catch (...) {
-        delete config;
-        throw;
-    }
-    if (!ok) {
-        delete config;
-        return nullptr;
-    }
     g_configs.append(config);
     if (!noHistory) AddToFileHistory(fileName);
     if (g_pending && g_pending->IsUntouched()) CloseConfiguration(g_pending);

@@ -13,6 +13,7 @@
 #include "platform/tapp.h"
 #include "shell/frame.h"
 #include "shell/statbar.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <string>
 
@@ -23,20 +24,14 @@ class FrameScope {
 public:
     FrameScope()
     {
-        ResetProgramGlobals();
-        seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
-        frame = CreateFrameWindow("Tessalorium");
-        frame->Create();
-        frame->Show(SW_SHOW);
+        frame = testenv::OpenTestFrame();
     }
     ~FrameScope()
     {
         ConfigManagerExit();
         TApplication::DeleteCondemned();
-        delete frame;
+        testenv::CloseTestFrame(frame);
         StopPollTimer();
-        seam::SetProgramFile("");
-        ResetProgramGlobals();
     }
     std::string Field(int f) const
     {

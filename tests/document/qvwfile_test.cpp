@@ -11,6 +11,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -93,20 +94,8 @@ std::string Options(std::initializer_list<uint32_t> words)
 
 class ViewFiles : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ResetProgramGlobals();
-        seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
-        frame = CreateFrameWindow("Tessalorium");
-        frame->Create();
-    }
-    static void TearDownTestSuite()
-    {
-        delete frame;
-        frame = nullptr;
-        seam::SetProgramFile("");
-        ResetProgramGlobals();
-    }
+    static void SetUpTestSuite() { frame = testenv::OpenTestFrame(); }
+    static void TearDownTestSuite() { testenv::CloseTestFrame(frame); }
     void SetUp() override
     {
         RegisterTestClasses();

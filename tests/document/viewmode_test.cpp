@@ -9,6 +9,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include "platform/tdc.h"
 #include <gtest/gtest.h>
@@ -71,20 +72,8 @@ SHORT Keys(int vk)
 
 class Modes : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ResetProgramGlobals();
-        seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
-        frame = CreateFrameWindow("Tessalorium");
-        frame->Create();
-    }
-    static void TearDownTestSuite()
-    {
-        delete frame;
-        frame = nullptr;
-        seam::SetProgramFile("");
-        ResetProgramGlobals();
-    }
+    static void SetUpTestSuite() { frame = testenv::OpenTestFrame(); }
+    static void TearDownTestSuite() { testenv::CloseTestFrame(frame); }
     void SetUp() override
     {
         RegisterTestClasses();

@@ -4,6 +4,7 @@
 #include "shell/frame.h"
 #include "shell/user.h"
 #include "platform/seams.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -226,11 +227,8 @@ TEST(WaitBox, OperatorCancelNeedsTheRightToCloseTheView)
 
 TEST(WaitBox, TwoBoxesKeepTheFrameDisabledUntilBothAreGone)
 {
-    ResetProgramGlobals();
-    seam::SetProgramFile("C:\\Tolmir\\tolmir.exe"); // the design program's personality
-    QVFrameWindow* frame = CreateFrameWindow("Tessalorium");
-    ASSERT_TRUE(frame->Create());
-    frame->Show(SW_SHOW);
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_TRUE(frame->HWindow);
     {
         QVcancelWindow first(nullptr, 0, "One", "first");
         EXPECT_TRUE(first.FrameDisabled());
@@ -248,7 +246,5 @@ TEST(WaitBox, TwoBoxesKeepTheFrameDisabledUntilBothAreGone)
         EXPECT_FALSE(frame->IsWindowEnabled());
     }
     EXPECT_TRUE(frame->IsWindowEnabled());
-    delete frame;
-    seam::SetProgramFile("");
-    ResetProgramGlobals();
+    testenv::CloseTestFrame(frame);
 }

@@ -24,7 +24,7 @@ TEST(Locations, AWordThatNamesNoRowRaises40)
             ADD_FAILURE() << word;
         } catch (const QVerror& e) {
             EXPECT_EQ(40, e.code);
-            EXPECT_EQ(RWCString("bad connection specification: ") + word, RWCString(e.text));
+            EXPECT_EQ(GetErrorText(40) + ": " + word, RWCString(e.text));
         }
     }
 }

@@ -7,6 +7,7 @@
 #include "link/shellsvc.h"
 #include "qv/qvini.h"
 #include "platform/seams.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 
@@ -15,19 +16,14 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetProgramGlobals();
-        seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
-        frame = CreateFrameWindow("Tessalorium");
-        ASSERT_TRUE(frame->Create());
-        frame->Show(SW_SHOW);
+        frame = testenv::OpenTestFrame();
+        ASSERT_TRUE(frame->HWindow);
     }
     void TearDown() override
     {
-        delete frame;
+        testenv::CloseTestFrame(frame);
         DpuShutdown();
         StopPollTimer();
-        seam::SetProgramFile("");
-        ResetProgramGlobals();
     }
     std::string Field(int f) { return QVStatusBar::Instance->GetField(f).text.str(); }
     QVFrameWindow* frame = nullptr;

@@ -1,0 +1,25 @@
+#include "support/mainframe.h"
+#include "shell/frame.h"
+#include "link/qvglobal.h"
+#include "platform/seams.h"
+
+namespace testenv {
+
+QVFrameWindow* OpenTestFrame()
+{
+    ResetProgramGlobals();
+    seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
+    QVFrameWindow* frame = CreateFrameWindow("Tessalorium");
+    if (frame->Create()) frame->Show(SW_SHOW);
+    return frame;
+}
+
+void CloseTestFrame(QVFrameWindow*& frame)
+{
+    delete frame;
+    frame = nullptr;
+    seam::SetProgramFile("");
+    ResetProgramGlobals();
+}
+
+} // namespace testenv
