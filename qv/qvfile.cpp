@@ -66,6 +66,57 @@ void FreshHeader(QVFileHeader& h)
     h.size = QVFileHeaderSize;
 }
 
+// The header's bytes on disk, field by field, little-endian.
+class HeaderBytes {
+public:
+    uint8_t bytes[QVFileHeaderSize];
+    void Put(size_t& at, uint32_t v)
+    {
+        for (int i = 0; i < 4; ++i) bytes[at++] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    uint32_t Get(size_t& at) const
+    {
+        uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at++]) << (8 * i);
+        return v;
+    }
+    void Encode(const QVFileHeader& h)
+    {
+        size_t at = 0;
+        std::memcpy(bytes, h.banner, sizeof h.banner);
+        at += sizeof h.banner;
+        bytes[at++] = static_cast<uint8_t>(h.eofMark);
+        for (uint32_t v : {h.magic, h.version, h.size, h.count}) Put(at, v);
+        for (uint32_t v : h.reserved1) Put(at, v);
+        for (const QVFileSection& e : h.sections) {
+            for (uint32_t v : {e.type, e.start, e.end, e.length, e.value}) Put(at, v);
+            for (uint32_t v : e.reserved) Put(at, v);
+        }
+        Put(at, h.reserved2);
+    }
+    void Decode(QVFileHeader& h) const
+    {
+        size_t at = 0;
+        std::memcpy(h.banner, bytes, sizeof h.banner);
+        at += sizeof h.banner;
+        h.eofMark = static_cast<char>(bytes[at++]);
+        h.magic = Get(at);
+        h.version = Get(at);
+        h.size = Get(at);
+        h.count = Get(at);
+        for (uint32_t& v : h.reserved1) v = Get(at);
+        for (QVFileSection& e : h.sections) {
+            e.type = Get(at);
+            e.start = Get(at);
+            e.end = Get(at);
+            e.length = Get(at);
+            e.value = Get(at);
+            for (uint32_t& v : e.reserved) v = Get(at);
+        }
+        h.reserved2 = Get(at);
+    }
+};
+
 bool PathExists(const char* name) { return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
 
 bool FileSize(const char* name, uint64_t& size)
@@ -108,10 +159,11 @@ bool QVFile::ReadHeader()
     DropHeader();
     std::ifstream in(fileName.data(), std::ios::in | std::ios::binary);
     if (!in.is_open()) return false;
+    HeaderBytes raw;
+    in.read(reinterpret_cast<char*>(raw.bytes), sizeof raw.bytes);
+    if (in.gcount() != static_cast<std::streamsize>(sizeof raw.bytes)) return false;
     std::unique_ptr<QVFileHeader> h(new QVFileHeader);
-    std::memset(h.get(), 0, sizeof *h);
-    in.read(reinterpret_cast<char*>(h.get()), sizeof *h);
-    if (in.gcount() != static_cast<std::streamsize>(sizeof *h)) return false;
+    raw.Decode(*h);
     header = h.release();
     return true;
 }
@@ -122,7 +174,9 @@ bool QVFile::WriteHeader()
     std::fstream out(fileName.data(), std::ios::in | std::ios::out | std::ios::binary);
     if (!out.is_open()) return false;
     out.seekp(0);
-    out.write(reinterpret_cast<const char*>(header), sizeof *header);
+    HeaderBytes raw;
+    raw.Encode(*header);
+    out.write(reinterpret_cast<const char*>(raw.bytes), sizeof raw.bytes);
     out.flush();
     return out.good();
 }
@@ -149,10 +203,12 @@ bool QVFile::Create()
     if (fd < 0) return false;
     std::unique_ptr<QVFileHeader> h(new QVFileHeader);
     FreshHeader(*h);
-    int written = ::_write(fd, h.get(), sizeof *h);
-    ::_close(fd);
+    HeaderBytes raw;
+    raw.Encode(*h);
+    int written = ::_write(fd, raw.bytes, sizeof raw.bytes);
+    int closed = ::_close(fd);
     DropHeader();
-    if (written != static_cast<int>(sizeof *h)) return false;
+    if (written != static_cast<int>(sizeof raw.bytes) || closed != 0) return false;
     header = h.release();
     return true;
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 // ---------------------------------------------------------------------------
@@ -39,7 +40,60 @@ void RpcTraceNumber(unsigned long n)
 }
 
 // ---------------------------------------------------------------------------
+// Buffer words
+
+#if UINTPTR_MAX > 0xFFFFFFFFu
+namespace {
+// A ring of recent addresses. A call names at most a handful, so an entry
+// lives far longer than the call that made it; a stale or foreign word finds
+// no entry and stands for no buffer.
+struct AddressRing {
+    enum { Size = 1024 };
+    std::mutex lock;
+    uint32_t next = 0;
+    uint32_t words[Size] = {};
+    void* addresses[Size] = {};
+};
+AddressRing& Ring()
+{
+    static AddressRing ring;
+    return ring;
+}
+} // namespace
+
+uint32_t RpcAddress(const void* p)
+{
+    if (!p) return 0;
+    AddressRing& r = Ring();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (++r.next == 0) r.next = 1;
+    uint32_t word = r.next;
+    r.words[word % AddressRing::Size] = word;
+    r.addresses[word % AddressRing::Size] = const_cast<void*>(p);
+    return word;
+}
+
+void* RpcPointer(uint32_t word)
+{
+    if (!word) return nullptr;
+    AddressRing& r = Ring();
+    std::lock_guard<std::mutex> hold(r.lock);
+    uint32_t at = word % AddressRing::Size;
+    return r.words[at] == word ? r.addresses[at] : nullptr;
+}
+#else
+uint32_t RpcAddress(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
+void* RpcPointer(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
+#endif
+
+// ---------------------------------------------------------------------------
 // RIFCom
+
+void* RIFCom::BufferArgument(uint32_t word) const
+{
+    static char present;
+    return word ? &present : nullptr;
+}
 
 RIFCom::RIFCom(RPClink* ownedLink)
 {

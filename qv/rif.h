@@ -57,9 +57,11 @@ struct RpcCallDesc {
 };
 
 // The address of a buffer as a request word: only zero or non-zero means
-// anything to the peer; the in-process form uses it as the address.
-inline uint32_t RpcAddress(const void* p) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(p)); }
-inline void* RpcPointer(uint32_t word) { return reinterpret_cast<void*>(static_cast<uintptr_t>(word)); }
+// anything to the peer; the in-process form turns it back into the address.
+// Where an address does not fit the 32-bit word, the word is a handle to it,
+// good for the call that made it.
+uint32_t RpcAddress(const void* p);
+void* RpcPointer(uint32_t word);
 
 // ---------------------------------------------------------------------------
 // The byte link. Every transfer does nothing when the status is non-zero on
@@ -106,6 +108,10 @@ public:
     // A buffer as a request word: the in-process form needs the address
     // itself, a byte stream only whether there is one.
     virtual uint32_t BufferWord(const void* p) const { return RpcAddress(p); }
+    // A request word as the server's buffer argument: the address itself in
+    // process, and over a byte stream a non-null mark that the block buffer
+    // takes the place of.
+    virtual void* BufferArgument(uint32_t word) const { return RpcPointer(word); }
 
     RPClink* Link() const { return link; }
     int StandingStatus() const { return standing; }
@@ -158,6 +164,7 @@ public:
     void SendReply() override;
     uint32_t BlockLimit() const override { return 32767; }
     uint32_t BufferWord(const void* p) const override { return p ? 1 : 0; }
+    void* BufferArgument(uint32_t word) const override;
 
     enum { BlockCount = 4 };
     void* Block(int n) const { return blocks[n]; }

@@ -60,6 +60,16 @@ QVRpcShMem::~QVRpcShMem()
     DetachClient();
 }
 
+namespace {
+// Window handles fit 32 bits in every build; a 64-bit process widens them
+// with the sign, as the system does between 32- and 64-bit processes.
+uint32_t WordOfWindow(HWND window) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window)); }
+HWND WindowOfWord(uint32_t word)
+{
+    return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<int32_t>(word)));
+}
+} // namespace
+
 uint8_t* QVRpcShMem::Slot(int channel)
 {
     if (channel < 0 || channel >= RpcSlotCount) return nullptr;
@@ -76,7 +86,7 @@ HWND QVRpcShMem::GetServerWindow(int server, int* status)
         if (status && !*status) *status = 32;
         return nullptr;
     }
-    return reinterpret_cast<HWND>(static_cast<uintptr_t>(entries[server]));
+    return WindowOfWord(entries[server]);
 }
 
 int QVRpcShMem::RegisterServer(int server, HWND window, int* status)
@@ -100,7 +110,7 @@ int QVRpcShMem::RegisterServer(int server, HWND window, int* status)
     } else {
         serverMutex = m;
     }
-    entries[server] = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window));
+    entries[server] = WordOfWindow(window);
     return *status;
 }
 
@@ -110,7 +120,7 @@ int QVRpcShMem::UnregisterServer(int server, HWND window, int* status)
     if (!status) status = &local;
     if (*status) return *status;
     if (server < 0 || server > 1) return *status = 32;
-    if (window && entries[server] != static_cast<uint32_t>(reinterpret_cast<uintptr_t>(window))) return *status = 33;
+    if (window && entries[server] != WordOfWindow(window)) return *status = 33;
     entries[server] = 0;
     if (serverMutex) {
         ::ReleaseMutex(serverMutex);

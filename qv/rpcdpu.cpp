@@ -1,6 +1,8 @@
 #include "qv/rpcdpu.h"
 #include "qv/qverror.h"
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <cstring>
 
 // ---------------------------------------------------------------------------
@@ -71,6 +73,44 @@ void QVdpuInfo::SetFlag(int n, bool on)
     if (n < 0 || n >= 18) return;
     if (on) flags[n / 8] = static_cast<uint8_t>(flags[n / 8] | (1u << (n % 8)));
     else flags[n / 8] = static_cast<uint8_t>(flags[n / 8] & ~(1u << (n % 8)));
+}
+
+namespace {
+void PutU32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t GetU32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+} // namespace
+
+void QVdpuInfo::Store(uint8_t* wire, uint32_t bufferWord) const
+{
+    wire[0] = flags[0];
+    wire[1] = flags[1];
+    wire[2] = flags[2];
+    PutU32(wire + 3, word1);
+    PutU32(wire + 7, word2);
+    PutU32(wire + 11, bufferWord);
+    PutU32(wire + 15, size);
+    PutU32(wire + 19, count);
+    wire[23] = last;
+}
+
+void QVdpuInfo::Load(const uint8_t* wire, uint32_t* bufferWord, uint32_t* wireSize)
+{
+    flags[0] = wire[0];
+    flags[1] = wire[1];
+    flags[2] = wire[2];
+    word1 = GetU32(wire + 3);
+    word2 = GetU32(wire + 7);
+    if (bufferWord) *bufferWord = GetU32(wire + 11);
+    if (wireSize) *wireSize = GetU32(wire + 15);
+    count = GetU32(wire + 19);
+    last = wire[23];
 }
 
 // The walks stop at the buffer's end and at an entry whose text runs past it,
@@ -462,20 +502,19 @@ int QVdpuClient::info_get(uint32_t flags, QVdpuInfo* info, int* status)
     SendRequest();
     char* ownBuffer = info ? info->buffer : nullptr;
     uint32_t ownSize = info ? info->size : 0;
+    uint8_t image[QVdpuInfo::WireSize];
     if (info) {
-        uint8_t image[sizeof(QVdpuInfo)];
-        std::memcpy(image, static_cast<const void*>(info), sizeof image);
-        uint32_t word = BufferWord(ownBuffer);
-        std::memcpy(image + 11, &word, 4);
+        info->Store(image, BufferWord(ownBuffer));
         WriteData(image, sizeof image, status);
     }
     Transact();
     if (info) {
-        ReadData(static_cast<void*>(info), sizeof(QVdpuInfo), status);
-        bool theirs = info->buffer != nullptr;
-        // The record keeps its own buffer and size whatever the server sent.
-        info->buffer = ownBuffer;
-        info->size = ownSize;
+        // In process the server worked on the record itself and nothing is
+        // copied; the image then holds the record as it now stands.
+        info->Store(image, BufferWord(ownBuffer));
+        ReadData(image, sizeof image, status);
+        uint32_t theirs = 0;
+        if (!*status) info->Load(image, &theirs);
         if (ownBuffer && theirs) ReadData(ownBuffer, ownSize, status);
         if (ownBuffer && ownSize) ownBuffer[ownSize - 1] = 0;
     }
@@ -773,8 +812,8 @@ void QVdpuServer::S_devctl()
     SRV_BEGIN();
     uint32_t device = request->U32(10), command = request->U32(14);
     uint32_t inLength = request->U32(18), outLength = request->U32(26);
-    void* in = RpcPointer(request->U32(22));
-    void* out = RpcPointer(request->U32(30));
+    void* in = BufferArgument(request->U32(22));
+    void* out = BufferArgument(request->U32(30));
     uint32_t inCap = Cap(inLength), outCap = Room(outLength, 16);
     AllocBlock(&in, inCap, callStatus, 0);
     uint32_t got = ReadBlock(in != nullptr, inCap, callStatus, 0);
@@ -798,7 +837,7 @@ void QVdpuServer::S_prm_setvalue()
     SRV_BEGIN();
     uint32_t id = request->U32(10), flags = request->U32(20);
     int16_t value = static_cast<int16_t>(request->U16(14));
-    void* text = RpcPointer(request->U32(16));
+    void* text = BufferArgument(request->U32(16));
     AllocBlock(&text, DpuValueTextSize, callStatus, 0);
     if (Failed()) return;
     uint32_t extra = 0;
@@ -814,7 +853,7 @@ void QVdpuServer::S_prm_setstring()
 {
     SRV_BEGIN();
     uint32_t id = request->U32(10), length = request->U32(18), flags = request->U32(22);
-    void* string = RpcPointer(request->U32(14));
+    void* string = BufferArgument(request->U32(14));
     uint32_t cap = Cap(length);
     AllocBlock(&string, cap < DpuValueTextSize ? DpuValueTextSize : cap, callStatus, 0);
     ReadBlock(string != nullptr, cap, callStatus, 0);
@@ -832,7 +871,7 @@ void QVdpuServer::S_prm_getvalue()
 {
     SRV_BEGIN();
     uint32_t id = request->U32(10);
-    void* text = RpcPointer(request->U32(14));
+    void* text = BufferArgument(request->U32(14));
     AllocBlock(&text, DpuValueTextSize, callStatus, 0);
     if (Failed()) return;
     int16_t v = Guard(op, [&] { return impl->prm_getvalue(id, static_cast<char*>(text), &op); });
@@ -868,7 +907,7 @@ void QVdpuServer::S_pcg_read()
 {
     SRV_BEGIN();
     uint32_t group = request->U32(10), mode = request->U32(14), size = request->U32(22);
-    void* buffer = RpcPointer(request->U32(18));
+    void* buffer = BufferArgument(request->U32(18));
     uint32_t cap = Room(size, 16);
     AllocBlock(&buffer, cap, callStatus, 0);
     if (Failed()) return;
@@ -898,7 +937,7 @@ void QVdpuServer::S_pcg_ids(bool add)
 {
     SRV_BEGIN();
     uint32_t group = request->U32(10), count = request->U32(18);
-    void* ids = RpcPointer(request->U32(14));
+    void* ids = BufferArgument(request->U32(14));
     uint32_t bytes = Cap(static_cast<uint64_t>(count) * 4);
     bytes -= bytes % 4;
     AllocBlock(&ids, bytes, callStatus, 0);
@@ -930,8 +969,8 @@ void QVdpuServer::S_cc_createAlg()
     SRV_BEGIN();
     uint32_t first = request->U32(10), second = request->U32(14);
     uint32_t length = request->U32(22), count = request->U32(30);
-    void* name = RpcPointer(request->U32(18));
-    void* args = RpcPointer(request->U32(26));
+    void* name = BufferArgument(request->U32(18));
+    void* args = BufferArgument(request->U32(26));
     uint32_t nameCap = Cap(length);
     AllocBlock(&name, nameCap, callStatus, 0);
     ReadBlock(name != nullptr, nameCap, callStatus, 0);
@@ -963,7 +1002,7 @@ void QVdpuServer::S_cc_compile()
 {
     SRV_BEGIN();
     uint32_t first = request->U32(10), length = request->U32(18);
-    void* text = RpcPointer(request->U32(14));
+    void* text = BufferArgument(request->U32(14));
     uint32_t cap = Cap(length);
     AllocBlock(&text, cap, callStatus, 0);
     ReadBlock(text != nullptr, cap, callStatus, 0);
@@ -987,30 +1026,44 @@ void QVdpuServer::S_info_get()
 {
     SRV_BEGIN();
     uint32_t flags = request->U32(10);
-    void* record = RpcPointer(request->U32(14));
-    AllocBlock(&record, sizeof(QVdpuInfo), callStatus, 0);
-    ReadBlock(record != nullptr, sizeof(QVdpuInfo), callStatus, 0);
+    void* record = BufferArgument(request->U32(14));
+    if (InPlace()) {
+        // The client's own record, worked on where it is.
+        if (Failed()) return;
+        QVdpuInfo* info = static_cast<QVdpuInfo*>(record);
+        Guard(op, [&] { return impl->info_get(flags, info, &op); });
+        Finish(op);
+        SendReply();
+        return;
+    }
+    AllocBlock(&record, QVdpuInfo::WireSize, callStatus, 0);
+    ReadBlock(record != nullptr, QVdpuInfo::WireSize, callStatus, 0);
     if (Failed()) return;
-    QVdpuInfo* info = static_cast<QVdpuInfo*>(record);
-    if (info && !InPlace()) {
+    std::unique_ptr<QVdpuInfo> info;
+    if (record) {
+        const uint8_t* wire = static_cast<const uint8_t*>(record);
+        uint32_t theirBuffer = 0, theirSize = 0;
+        {
+            QVdpuInfo probe(0);
+            probe.Load(wire, &theirBuffer, &theirSize);
+        }
         // The client's entries do not travel: the server's buffer starts empty,
         // sized as the client asked, within what the slot can carry back.
+        uint32_t size = theirBuffer ? Room(theirSize, 36) : 0;
+        info.reset(new (std::nothrow) QVdpuInfo(size));
+        if (!info || info->size != size) {
+            if (callStatus) *callStatus = 41;
+            return;
+        }
+        info->Load(wire);
         info->count = 0;
-        info->size = info->buffer ? Room(info->size, 36) : 0;
-        void* b = info->buffer;
-        AllocBlock(&b, info->size, callStatus, 1);
-        info->buffer = static_cast<char*>(b);
-        if (!info->buffer) info->size = 0;
-        if (Failed()) return;
     }
-    Guard(op, [&] { return impl->info_get(flags, info, &op); });
+    Guard(op, [&] { return impl->info_get(flags, info.get(), &op); });
     if (info) {
-        char* own = info->buffer;
-        uint32_t used = info->UsedBytes();
-        if (!InPlace()) info->buffer = static_cast<char*>(RpcPointer(BufferWord(own)));
-        WriteBlock(1, sizeof(QVdpuInfo), callStatus, 0);
-        info->buffer = own;
-        WriteBlock(own != nullptr, used, callStatus, 1);
+        uint8_t image[QVdpuInfo::WireSize];
+        info->Store(image, BufferWord(info->buffer));
+        WriteData(image, sizeof image, callStatus);
+        if (info->buffer) WriteData(info->buffer, info->UsedBytes(), callStatus);
     }
     Finish(op);
     SendReply();
@@ -1072,7 +1125,7 @@ void QVdpuServer::S_tio_write()
 {
     SRV_BEGIN();
     uint32_t handle = request->U32(10), length = request->U32(18);
-    void* buffer = RpcPointer(request->U32(14));
+    void* buffer = BufferArgument(request->U32(14));
     uint32_t cap = Cap(length);
     AllocBlock(&buffer, cap, callStatus, 0);
     uint32_t got = ReadBlock(buffer != nullptr, cap, callStatus, 0);
@@ -1087,7 +1140,7 @@ void QVdpuServer::S_tio_read()
 {
     SRV_BEGIN();
     uint32_t handle = request->U32(10), capacity = request->U32(18);
-    void* buffer = RpcPointer(request->U32(14));
+    void* buffer = BufferArgument(request->U32(14));
     uint32_t cap = Room(capacity, 12);
     AllocBlock(&buffer, cap, callStatus, 0);
     if (Failed()) return;
@@ -1122,7 +1175,7 @@ void QVdpuServer::S_tio_putoutstr()
 {
     SRV_BEGIN();
     uint32_t length = request->U32(14);
-    void* text = RpcPointer(request->U32(10));
+    void* text = BufferArgument(request->U32(10));
     uint32_t cap = Cap(length);
     AllocBlock(&text, cap, callStatus, 0);
     ReadBlock(text != nullptr, cap, callStatus, 0);

@@ -81,10 +81,12 @@ struct QVdpuAlgInput {
 };
 static_assert(sizeof(QVdpuAlgInput) == 12, "an input record is 12 bytes");
 
-// The information record of info_get. Its memory is its 24-byte wire form.
-#pragma pack(push, 1)
+// The information record of info_get. On the wire it is 24 bytes, written
+// and read field by field; the buffer's address travels as a word that only
+// says whether there is one.
 class QVdpuInfo {
 public:
+    enum { WireSize = 24 };
     explicit QVdpuInfo(uint32_t bufferSize = 0);
     ~QVdpuInfo();
     QVdpuInfo(const QVdpuInfo&) = delete;
@@ -101,6 +103,13 @@ public:
     void SetFlag(int n, bool on);
     bool Working() const { return last & 1; }
 
+    // The wire form, with the given word in the buffer's place.
+    void Store(uint8_t* wire, uint32_t bufferWord) const;
+    // Takes flags, words, count and last byte from the wire form; the record
+    // keeps its own buffer and size. The wire's buffer word and size come out
+    // through the pointers when given.
+    void Load(const uint8_t* wire, uint32_t* bufferWord = nullptr, uint32_t* wireSize = nullptr);
+
     uint8_t flags[3];
     uint32_t word1;
     uint32_t word2;
@@ -109,8 +118,6 @@ public:
     uint32_t count;
     uint8_t last;
 };
-#pragma pack(pop)
-static_assert(sizeof(QVdpuInfo) == 24, "the information record is 24 bytes");
 
 // ---------------------------------------------------------------------------
 

@@ -1,23 +1,64 @@
-# Sourced by the scripts: folders, the private Wine prefix, the virtual display.
+# Sourced by the scripts: folders, the private Wine prefixes, the virtual display.
+# Two builds of the same sources: the 32-bit product in build/ and a 64-bit
+# build in build64/, for machines that run no 32-bit code.
 TOLMIR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-BUILD_DIR=${TOLMIR_BUILD_DIR:-$TOLMIR_ROOT/build}
-PROGRAM_DIR=$BUILD_DIR/program
-export WINEPREFIX=${TOLMIR_WINEPREFIX:-$BUILD_DIR/wineprefix}
-export WINEARCH=win32
+TOLMIR_BUILD_ROOT=${TOLMIR_BUILD_DIR:-$TOLMIR_ROOT/build}
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 started_wineserver=0
 started_xvfb=0
 XVFB_PID=
+DESKTOP_PID=
+
+# Prints the failed step on one line and gives up.
+tolmir_fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
+
+# Whether this machine runs 32-bit code: asked of the 32-bit Wine loader once.
+tolmir_runs_32bit() {
+  if [ -z "${TOLMIR_RUNS_32:-}" ]; then
+    if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
+      TOLMIR_RUNS_32=1
+    else
+      TOLMIR_RUNS_32=0
+    fi
+  fi
+  [ "$TOLMIR_RUNS_32" = 1 ]
+}
+
+# Chooses the build that the following calls work on: 32 or 64.
+tolmir_select() {
+  TOLMIR_BITS=$1
+  if [ "$1" = 32 ]; then
+    BUILD_DIR=$TOLMIR_BUILD_ROOT
+    TOOLCHAIN=$TOLMIR_ROOT/cmake/mingw-i686.cmake
+    export WINEARCH=win32
+    WINE=/usr/lib/wine/wine
+  else
+    BUILD_DIR=${TOLMIR_BUILD_ROOT}64
+    TOOLCHAIN=$TOLMIR_ROOT/cmake/mingw-x86_64.cmake
+    export WINEARCH=win64
+    WINE=/usr/lib/wine/wine64
+  fi
+  [ -x "$WINE" ] || WINE=wine
+  export WINELOADER=$WINE
+  PROGRAM_DIR=$BUILD_DIR/program
+  if [ "${TOLMIR_TEST_PREFIX:-0}" = 1 ]; then
+    export WINEPREFIX=$BUILD_DIR/wineprefix-test
+  else
+    export WINEPREFIX=$BUILD_DIR/wineprefix
+  fi
+}
 
 tolmir_build() {
   local jobs; jobs=$(nproc)
+  mkdir -p "$BUILD_DIR"
   if [ ! -f "$BUILD_DIR/CMakeCache.txt" ]; then
-    cmake -S "$TOLMIR_ROOT" -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD_DIR.cmake.log" 2>&1 \
-      || { cat "$BUILD_DIR.cmake.log" >&2; return 1; }
+    cmake -S "$TOLMIR_ROOT" -B "$BUILD_DIR" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo >"$BUILD_DIR/cmake.log" 2>&1 \
+      || { cat "$BUILD_DIR/cmake.log" >&2; echo "cmake of the $TOLMIR_BITS-bit build failed" >&2; return 1; }
   fi
   cmake --build "$BUILD_DIR" -j "$jobs" -- --no-print-directory 2>&1 | grep -vE '^\[ *[0-9]+%\]' || true
-  [ "${PIPESTATUS[0]}" -eq 0 ]
+  [ "${PIPESTATUS[0]}" -eq 0 ] || { echo "the $TOLMIR_BITS-bit build failed" >&2; return 1; }
 }
 
 # One persistent wineserver for the run; wineboot once, its daemons kept off our pipes.
@@ -26,7 +67,8 @@ tolmir_wine_up() {
   # A server already running for this prefix is used as it is.
   if wineserver -p >"$BUILD_DIR/wineserver.log" 2>&1; then started_wineserver=1; fi
   if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1
+    "$WINE" wineboot -i </dev/null >/dev/null 2>&1 \
+      || { echo "wineboot of the $TOLMIR_BITS-bit prefix $WINEPREFIX failed" >&2; return 1; }
     # Arial and its kin drawn with the metric-compatible Liberation faces.
     local reg="$WINEPREFIX/fonts.reg"
     printf '%s\r\n' 'REGEDIT4' '' '[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]' \
@@ -37,15 +79,18 @@ tolmir_wine_up() {
       printf '%s\r\n' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
         '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' >>"$reg"
     fi
-    wine regedit /S "$(winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
+    "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
   else
-    wineboot </dev/null >/dev/null 2>&1 || true
+    "$WINE" wineboot </dev/null >/dev/null 2>&1 \
+      || { echo "wineboot of the $TOLMIR_BITS-bit prefix $WINEPREFIX failed" >&2; return 1; }
   fi
   if [ "${TOLMIR_VIRTUAL_DESKTOP:-0}" = 1 ]; then
     # The desktop process outlives every test; started here, it holds none of
     # ctest's pipes.
-    setsid wine explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+    setsid "$WINE" explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+    DESKTOP_PID=$!
     sleep 2
+    kill -0 "$DESKTOP_PID" 2>/dev/null || { echo "the Wine desktop did not start" >&2; return 1; }
   fi
 }
 
@@ -60,11 +105,18 @@ tolmir_xvfb_up() {
       export DISPLAY=":$n"; started_xvfb=1; return 0
     fi
   done
-  echo "no free display for Xvfb" >&2; return 1
+  echo "Xvfb found no free display" >&2; return 1
+}
+
+# Ends the Wine session of the selected build (the display stays).
+tolmir_wine_down() {
+  [ "$started_wineserver" = 1 ] && { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
+  started_wineserver=0
+  DESKTOP_PID=
 }
 
 tolmir_down() {
-  [ "$started_wineserver" = 1 ] && { wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true; }
+  tolmir_wine_down
   [ "$started_xvfb" = 1 ] && [ -n "$XVFB_PID" ] && { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; }
-  started_wineserver=0; started_xvfb=0
+  started_xvfb=0
 }

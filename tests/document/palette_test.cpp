@@ -143,7 +143,7 @@ TEST_F(PaletteWindow, ARealWindowOwnedByTheMainWindow)
     EXPECT_NE(0ul, w->GetStyle() & WS_THICKFRAME);
     EXPECT_EQ(0ul, w->GetExStyle() & WS_EX_TOPMOST);
     EXPECT_EQ(UINT(CS_HREDRAW | CS_VREDRAW), UINT(::GetClassLongA(h, GCL_STYLE)));
-    EXPECT_EQ(0ul, ::GetClassLongA(h, GCL_HBRBACKGROUND));
+    EXPECT_EQ(0u, static_cast<uintptr_t>(::GetClassLongPtrA(h, GCLP_HBRBACKGROUND)));
     EXPECT_EQ(main.edit, ::GetFocus()); // the focus went back
     EXPECT_EQ(w, (Open(), GetPaletteWindow())); // one window only
 
