@@ -9,6 +9,7 @@
 #include "link/qvexec.h"
 #include "platform/rwcoll.h"
 #include "platform/rwstring.h"
+#include "qv/winfuncs.h"
 #include <windows.h>
 
 class QVView;
@@ -17,17 +18,6 @@ class QVMDIChildWindow;
 class UndoObjectBase;
 class DpuLink;
 struct TimerAction;
-
-// Shows the hourglass while it lives.
-class QVcursorWait {
-public:
-    QVcursorWait() : previous(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
-    ~QVcursorWait() { ::SetCursor(previous); }
-    QVcursorWait(const QVcursorWait&) = delete;
-    QVcursorWait& operator=(const QVcursorWait&) = delete;
-private:
-    HCURSOR previous;
-};
 
 // A configuration's state in one link.
 enum { ConfigNotCompiled = 0, ConfigCompiled = 1, ConfigActivated = 2, ConfigWaiting = 3 };

@@ -95,11 +95,11 @@ void ReportOpenFailure(const FileError& e, const char* fileName)
 // ---------------------------------------------------------------- contexts
 
 SaveInfoWithProgress::SaveInfoWithProgress(RWvostream& stream)
-    : SaveInfo(stream), previousCursor(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))), total(0), lastPercent(1)
+    : SaveInfo(stream), total(0), lastPercent(1)
 {
 }
 
-SaveInfoWithProgress::~SaveInfoWithProgress() { ::SetCursor(previousCursor); }
+SaveInfoWithProgress::~SaveInfoWithProgress() {}
 
 bool SaveInfoWithProgress::Progress()
 {
@@ -112,15 +112,14 @@ bool SaveInfoWithProgress::Progress()
 }
 
 RestoreInfoWithProgress::RestoreInfoWithProgress(RWvistream& stream)
-    : RestoreInfo(stream), previousCursor(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))), cancelWindow(nullptr),
-      total(1), lastPercent(0)
+    : RestoreInfo(stream), cancelWindow(nullptr), total(1), lastPercent(0)
 {
 }
 
 RestoreInfoWithProgress::~RestoreInfoWithProgress()
 {
+    // The box goes before the cursor comes back.
     delete cancelWindow;
-    ::SetCursor(previousCursor);
 }
 
 void RestoreInfoWithProgress::OpenCancelWindow(const char* caption, const char* fileName)

@@ -3,6 +3,7 @@
 // section 14 holds the configuration's compile options.
 #pragma once
 #include "document/qvcolect.h"
+#include "qv/winfuncs.h"
 #include <windows.h>
 
 class QVView;
@@ -20,7 +21,7 @@ public:
     // Never cancels.
     bool Progress() override;
 
-    HCURSOR previousCursor;
+    QVcursorWait wait;
     long total;
     long lastPercent;
 };
@@ -34,7 +35,7 @@ public:
     bool Progress() override;
     void OpenCancelWindow(const char* caption, const char* fileName);
 
-    HCURSOR previousCursor;
+    QVcursorWait wait;
     QVcancelWindow* cancelWindow;
     long total;
     long lastPercent;

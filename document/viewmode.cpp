@@ -223,9 +223,11 @@ void QVView::GotFocus()
     if (g_mode == layerListMode) {
         RedrawSelection();
     } else {
-        // The mode changed while another view had the focus.
+        // The mode changed while another view had the focus. Only what runs
+        // is cancelled: in Paste mode an idle view would drop the paste.
         layerListMode = g_mode;
-        CancelGesture();
+        if (IsBusy()) CancelGesture();
+        ClearSelection();
         InvalidateLayerCache();
     }
     if (window) {

@@ -1,7 +1,21 @@
 // qvdpu.exe, and qvdpub.exe started with -DPUB: the stand-in sound-engine server.
-// Entered through main, since the program's libraries carry the program's own
-// WinMain.
 #include "engine/dpuserver.h"
+#include "qv/qverror.h"
+#include "qv/winfuncs.h"
+
+namespace {
+// The server's texts come from its own resources; its boxes have no owner
+// and are captioned with the server's name.
+class ServerErrorHooks : public QVErrorHooks {
+public:
+    explicit ServerErrorHooks(const char* serverName) : name(serverName) {}
+    HINSTANCE ResourceInstance() const override { return ::GetModuleHandleA(nullptr); }
+    HWND MainWindow() const override { return nullptr; }
+    const char* PersonalityName() const override { return name; }
+private:
+    const char* name;
+};
+} // namespace
 
 int main()
 {
@@ -19,5 +33,7 @@ int main()
         while (*p && *p != ' ' && *p != '\t') ++p;
     }
     while (*p == ' ' || *p == '\t') ++p;
+    static ServerErrorHooks hooks(FindCommandLineSwitch("DPUB", p) ? "QVDPUB" : "QVDPU");
+    InstallErrorHooks(&hooks);
     return RunDpuServer(::GetModuleHandleA(nullptr), p, show);
 }

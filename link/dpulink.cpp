@@ -9,6 +9,7 @@
 #include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "qv/strtools.h"
+#include "qv/winfuncs.h"
 
 namespace {
 
@@ -118,14 +119,13 @@ void DpuLink::LogOn()
 bool DpuLink::Retry(bool startServer)
 {
     if (!dead) return true;
-    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
+    QVcursorWait wait;
     ShowState(" Retry", ImageRetry);
     delete client;
     client = nullptr;
     Open(startServer);
     if (dead) ShowState(" Dead", ImageDead);
     else ClearState();
-    ::SetCursor(previous);
     return !dead;
 }
 

@@ -5,7 +5,9 @@
 #include "qv/qvassert.h"
 #include "qv/qverror.h"
 #include "qv/rpcdpu.h"
+#include "qv/winfuncs.h"
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -13,8 +15,8 @@ namespace {
 int g_depth = 0;
 DWORD g_start = 0;
 int g_delay = 0;
-HCURSOR g_savedCursor = nullptr;
-bool g_cursorShown = false;
+// The hourglass of the outermost call, once it has waited long enough.
+std::unique_ptr<QVcursorWait> g_wait;
 
 int g_ignoreAB = 0;
 int g_pollBufferSize = 0;
@@ -94,25 +96,20 @@ DpuCall::DpuCall()
 
 DpuCall::~DpuCall()
 {
-    if (--g_depth == 0 && g_cursorShown) {
-        ::SetCursor(g_savedCursor);
-        g_savedCursor = nullptr;
-        g_cursorShown = false;
-    }
+    if (--g_depth == 0) g_wait.reset();
 }
 
 void DpuCall::Idle()
 {
-    if (g_depth <= 0 || g_cursorShown) return;
+    if (g_depth <= 0 || g_wait) return;
     DWORD delay = g_delay > 0 ? static_cast<DWORD>(g_delay) : 0;
     if (seam::TickCount() - g_start < delay) return;
-    g_savedCursor = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    g_cursorShown = true;
+    g_wait.reset(new QVcursorWait);
 }
 
 void DpuCall::ResetStart() { g_start = seam::TickCount(); }
 int DpuCall::Depth() { return g_depth; }
-bool DpuCall::WaitCursorShown() { return g_cursorShown; }
+bool DpuCall::WaitCursorShown() { return g_wait != nullptr; }
 
 void DpuIdleHook()
 {

@@ -210,7 +210,9 @@ void QVcancelWindowEx::SetStatus(const char* text)
 
 int QVcancelWindowEx::ThrowIfCanceled()
 {
-    if (WasCanceled()) QVTHROW(QVerror(38));
+    // The code itself: the handlers of long operations tell a code from an
+    // error object and report the object as unexpected.
+    if (WasCanceled()) QVTHROW(static_cast<QV_ERROR>(38));
     return 0;
 }
 

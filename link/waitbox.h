@@ -89,7 +89,7 @@ public:
 
     // Control 101 reads "Status: " and the text, painted at once.
     void SetStatus(const char* text);
-    // Throws error 38 when Cancel was pressed since the last question.
+    // Throws the code 38 (a QV_ERROR) when Cancel was pressed since the last question.
     int ThrowIfCanceled();
     void Step(const char* text);
 };

@@ -1,7 +1,5 @@
 #include "qv/qverror.h"
 #include "qv/qvini.h"
-#include "link/qvglobal.h"
-#include "link/shellsvc.h"
 #include "platform/seams.h"
 #include <cstdio>
 #include <cstdlib>
@@ -10,26 +8,54 @@
 #include <typeinfo>
 
 namespace {
-const char* g_throwFile = nullptr;
-int g_throwLine = 0;
 int g_debugDetail = -1;
-} // namespace
+QVErrorHooks* g_hooks = nullptr;
 
-void QVSetThrowLocation(const char* file, int line)
+HINSTANCE ResourceModule() { return g_hooks ? g_hooks->ResourceInstance() : ::GetModuleHandleA(nullptr); }
+const char* Personality()
 {
-    g_throwFile = file;
-    g_throwLine = line;
+    const char* name = g_hooks ? g_hooks->PersonalityName() : nullptr;
+    return name ? name : "";
 }
 
-const char* QVThrowFile() { return g_throwFile; }
-int QVThrowLine() { return g_throwLine; }
+RWCString LocationText(const char* file, int line)
+{
+    RWCString f = (file && *file) ? RWCString(file) : RWCString("UNKNOWN");
+    char l[16];
+    if (line) std::snprintf(l, sizeof l, "%d", line);
+    else std::snprintf(l, sizeof l, "UNKNOWN");
+    return "File " + f + ", Line " + l;
+}
+} // namespace
+
+QVErrorHooks* InstallErrorHooks(QVErrorHooks* hooks)
+{
+    QVErrorHooks* previous = g_hooks;
+    g_hooks = hooks;
+    return previous;
+}
+
+QVThrowLocation CurrentThrowLocation()
+{
+    QVThrowLocation where = {nullptr, 0};
+    std::exception_ptr current = std::current_exception();
+    if (!current) return where;
+    try {
+        std::rethrow_exception(current);
+    } catch (const QVxmsg& e) {
+        where.file = e.throwFile;
+        where.line = e.throwLine;
+    } catch (...) {
+    }
+    return where;
+}
 
 RWCString GetErrorText(int code)
 {
     char buf[128];
     int n = 0;
     if (code >= 0 && code <= 0xFFFF)
-        n = ::LoadStringA(GetResourceInstance(), static_cast<UINT>(code), buf, sizeof buf);
+        n = ::LoadStringA(ResourceModule(), static_cast<UINT>(code), buf, sizeof buf);
     if (n > 0) return RWCString(buf, static_cast<size_t>(n));
     std::snprintf(buf, sizeof buf, "Error #0x%x (no message available).", static_cast<unsigned>(code));
     return RWCString(buf);
@@ -39,7 +65,7 @@ QVerror::QVerror(int c) : QVxmsg(GetErrorText(c)), code(c) {}
 QVerror::QVerror(int c, const RWCString& detail) : QVxmsg(GetErrorText(c) + ": " + detail), code(c) {}
 QVerror::QVerror(int c, const RWCString& fullText, bool) : QVxmsg(fullText), code(c) {}
 
-HWND MessageBoxOwner() { return GetMainWindowHandle(); }
+HWND MessageBoxOwner() { return g_hooks ? g_hooks->MainWindow() : nullptr; }
 
 int CallMessageBox(HWND owner, UINT flags, const char* caption, const char* text)
 {
@@ -48,7 +74,7 @@ int CallMessageBox(HWND owner, UINT flags, const char* caption, const char* text
 
 RWCString GetOwnerCaption(HWND owner, const char* defaultCaption)
 {
-    if (!owner) return PersonalityNameString();
+    if (!owner) return RWCString(Personality());
     char title[64];
     int n = ::GetWindowTextA(owner, title, sizeof title);
     if (n > 0) return RWCString(title, static_cast<size_t>(n));
@@ -81,12 +107,11 @@ std::ostream& EndNotice(std::ostream& os) { return os << '\x03'; }
 
 RWCString ThrowLocationText()
 {
-    RWCString file = (g_throwFile && *g_throwFile) ? RWCString(g_throwFile) : RWCString("UNKNOWN");
-    char line[16];
-    if (g_throwLine) std::snprintf(line, sizeof line, "%d", g_throwLine);
-    else std::snprintf(line, sizeof line, "UNKNOWN");
-    return "File " + file + ", Line " + line;
+    QVThrowLocation where = CurrentThrowLocation();
+    return LocationText(where.file, where.line);
 }
+
+RWCString ThrowLocationText(const QVxmsg& e) { return LocationText(e.throwFile, e.throwLine); }
 
 RWCString ThrowNameText()
 {
@@ -105,7 +130,7 @@ RWCString UnknownErrorText() { return "UNKNOWN exception: " + ThrowNameText(); }
 std::ostream& WriteError(std::ostream& os, const QVxmsg& e)
 {
     if (DebugDetail()) {
-        BeginNotice(os) << e.text.data() << " (" << ThrowLocationText().data() << ").";
+        BeginNotice(os) << e.text.data() << " (" << ThrowLocationText(e).data() << ").";
         return EndNotice(os);
     }
     return os << "\n" << e.text.data() << ".";
@@ -113,7 +138,10 @@ std::ostream& WriteError(std::ostream& os, const QVxmsg& e)
 
 std::ostream& WriteToolsError(std::ostream& os, const RWxmsg& e)
 {
-    BeginNotice(os) << ToolsErrorText(e).data() << " (" << ThrowLocationText().data() << ").";
+    // Only the program's own errors carry a location.
+    const QVxmsg* own = dynamic_cast<const QVxmsg*>(&e);
+    RWCString where = own ? ThrowLocationText(*own) : LocationText(nullptr, 0);
+    BeginNotice(os) << ToolsErrorText(e).data() << " (" << where.data() << ").";
     return EndNotice(os);
 }
 
@@ -125,7 +153,7 @@ std::ostream& WriteUnknownError(std::ostream& os)
 
 std::ostream& NoticeHeader(std::ostream& os)
 {
-    return os << "\n" << '\x07' << '\x02' << "Message from " << PersonalityName() << ": ";
+    return os << "\n" << '\x07' << '\x02' << "Message from " << Personality() << ": ";
 }
 
 std::ostream& ErrorNotice(std::ostream& os, int code)

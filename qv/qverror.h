@@ -3,6 +3,8 @@
 #include "platform/rwstring.h"
 #include <windows.h>
 #include <ostream>
+#include <type_traits>
+#include <utility>
 
 typedef long QV_ERROR; // 32-bit signed; 0 is no error
 
@@ -11,6 +13,9 @@ public:
     explicit QVxmsg(const RWCString& t) : RWxmsg(t), text(t) {}
     virtual ~QVxmsg() {}
     RWCString text;
+    // Where QVTHROW raised it; null and 0 for an error thrown otherwise.
+    const char* throwFile = nullptr;
+    int throwLine = 0;
 };
 
 class QVerror : public QVxmsg {
@@ -24,13 +29,42 @@ protected:
     QVerror(int c, const RWCString& fullText, bool);
 };
 
-// Records where the throw stands, then throws. Every throw of an error goes
-// through it so the text forms can name the location.
-void QVSetThrowLocation(const char* file, int line);
-// The location of the last throw (null file and 0 when none was recorded).
-const char* QVThrowFile();
-int QVThrowLine();
-#define QVTHROW(e) (QVSetThrowLocation(__FILE__, __LINE__), throw e)
+// The location travels in the error itself, so an exception raised some
+// other way (a bounds error, bad_alloc) is never reported with the file and
+// line of an unrelated earlier throw. A thrown code carries none.
+template <class E> typename std::decay<E>::type QVAtThrow(E&& e, const char* file, int line)
+{
+    typename std::decay<E>::type located(std::forward<E>(e));
+    if constexpr (std::is_base_of<QVxmsg, typename std::decay<E>::type>::value) {
+        located.throwFile = file;
+        located.throwLine = line;
+    }
+    return located;
+}
+#define QVTHROW(e) (throw QVAtThrow(e, __FILE__, __LINE__))
+
+struct QVThrowLocation {
+    const char* file; // null when unknown
+    int line;         // 0 when unknown
+};
+// The location of the exception being handled; none outside a handler and
+// for exceptions that carry none.
+QVThrowLocation CurrentThrowLocation();
+
+// What the error layer needs from the program around it: the module holding
+// the string table, the owner of a box given none, and the name in captions
+// and notices. The program and the stand-in server install theirs at start;
+// without one: the process's own module, no owner and an empty name.
+class QVErrorHooks {
+public:
+    virtual HINSTANCE ResourceInstance() const = 0;
+    virtual HWND MainWindow() const = 0;
+    virtual const char* PersonalityName() const = 0;
+protected:
+    ~QVErrorHooks() = default;
+};
+// Returns the hooks installed before; null removes them.
+QVErrorHooks* InstallErrorHooks(QVErrorHooks* hooks);
 
 RWCString GetErrorText(int code);
 
@@ -45,7 +79,10 @@ HWND MessageBoxOwner();
 // Text forms of errors written to the terminal and serial errors.
 std::ostream& BeginNotice(std::ostream& os);
 std::ostream& EndNotice(std::ostream& os);
+// "File <file>, Line <line>", "UNKNOWN" for what is missing: of the
+// exception being handled, or of the error given.
 RWCString ThrowLocationText();
+RWCString ThrowLocationText(const QVxmsg& e);
 RWCString ThrowNameText();
 RWCString ToolsErrorText(const RWxmsg& e);
 RWCString UnknownErrorText();

@@ -239,22 +239,41 @@ void QVstrf::Format(size_t size, const char* format, va_list args)
     PRECONDITION(ret != (-1) && ret < len);
 }
 
+namespace {
+// Into a buffer of the size the text needs: a fixed one would fail the
+// precondition, and so end the program, on any long text. A format the
+// runtime cannot render gives no text.
+RWCString Formatted(const char* format, va_list args)
+{
+    va_list count;
+    va_copy(count, args);
+    int n = std::vsnprintf(nullptr, 0, format ? format : "", count);
+    va_end(count);
+    if (n <= 0) return RWCString();
+    va_list copy;
+    va_copy(copy, args);
+    QVstrf text(static_cast<size_t>(n) + 1, format, &copy);
+    va_end(copy);
+    return RWCString(text.str());
+}
+} // namespace
+
 std::ostream& FormatToStream(std::ostream& os, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    QVstrf text(100, format, &args);
+    RWCString text = Formatted(format, args);
     va_end(args);
-    return os << text.str();
+    return os << text.data();
 }
 
 RWCString& AppendFormatted(RWCString& s, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    QVstrf text(100, format, &args);
+    RWCString text = Formatted(format, args);
     va_end(args);
-    s += text.str();
+    s += text;
     return s;
 }
 

@@ -1,7 +1,9 @@
 // Message-loop helpers with which long operations keep the interface alive,
-// the command-line word tests and the launcher of other programs.
+// the wait cursor, the command-line word tests and the launcher of other
+// programs.
 #pragma once
 #include "platform/rwstring.h"
+#include <windows.h>
 
 // Thrown when a helper takes WM_QUIT from the queue; the caller decides how
 // its loop ends and whether it posts the quit again.
@@ -14,6 +16,17 @@ bool PeekAndDispatch();
 bool ProcessOneMessage();
 // Waits for the next message and dispatches it. WM_QUIT throws exc_WinQuit.
 void WaitAndDispatch();
+
+// Shows the hourglass while it lives and puts the previous cursor back.
+class QVcursorWait {
+public:
+    QVcursorWait() : previous(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT))) {}
+    ~QVcursorWait() { ::SetCursor(previous); }
+    QVcursorWait(const QVcursorWait&) = delete;
+    QVcursorWait& operator=(const QVcursorWait&) = delete;
+private:
+    HCURSOR previous;
+};
 
 // A blank-separated token of the command line equals the word (case ignored).
 bool FindCommandLineWord(const char* word, const char* commandLine);

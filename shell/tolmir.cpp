@@ -7,6 +7,7 @@
 #include "link/shellsvc.h"
 #include "qv/qverror.h"
 #include "qv/strtools.h"
+#include "qv/winfuncs.h"
 #include "platform/seams.h"
 #include <cstdio>
 #include <cstdlib>
@@ -17,9 +18,11 @@
 namespace {
 HINSTANCE g_instance = nullptr;
 
-struct WaitCursor {
-    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    ~WaitCursor() { ::SetCursor(previous); }
+class ProgramErrorHooks : public QVErrorHooks {
+public:
+    HINSTANCE ResourceInstance() const override { return GetResourceInstance(); }
+    HWND MainWindow() const override { return GetMainWindowHandle(); }
+    const char* PersonalityName() const override { return ::PersonalityName(); }
 };
 
 std::string CurrentExceptionName()
@@ -36,17 +39,38 @@ std::string CurrentExceptionName()
 int UnhandledBox(const char* detail)
 {
     char text[600];
-    const char* file = QVThrowFile() && *QVThrowFile() ? QVThrowFile() : "[unknown]";
+    // Only the error itself knows where it was raised.
+    QVThrowLocation where = CurrentThrowLocation();
+    const char* file = where.file && *where.file ? where.file : "[unknown]";
     if (detail)
         std::snprintf(text, sizeof text, "WinMain: Unhandled Exception %s in %s, line %d, code=%s",
-                      CurrentExceptionName().c_str(), file, QVThrowLine(), detail);
+                      CurrentExceptionName().c_str(), file, where.line, detail);
     else
         std::snprintf(text, sizeof text, "WinMain: Unhandled Exception %s in %s, line %d",
-                      CurrentExceptionName().c_str(), file, QVThrowLine());
+                      CurrentExceptionName().c_str(), file, where.line);
     seam::MessageBox(nullptr, text, "Tolmir: Unhandled Exception", MB_OK | MB_ICONEXCLAMATION);
     return 0;
 }
 } // namespace
+
+void InstallProgramErrorHooks()
+{
+    static ProgramErrorHooks hooks;
+    InstallErrorHooks(&hooks);
+}
+
+int UnhandledExceptionBox()
+{
+    try {
+        throw;
+    } catch (QV_ERROR code) {
+        return UnhandledBox(GetErrorText(static_cast<int>(code)));
+    } catch (const QVerror& e) {
+        return UnhandledBox(e.text);
+    } catch (...) {
+        return UnhandledBox(nullptr);
+    }
+}
 
 HINSTANCE GetInstanceHandle() { return g_instance ? g_instance : ::GetModuleHandleA(nullptr); }
 HINSTANCE GetResourceInstance() { return GetInstanceHandle(); }
@@ -74,7 +98,7 @@ QVApplication::~QVApplication() {}
 
 void QVApplication::InitInstance()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     // The string class has no growth tuning; the keys are read all the same.
     ReadSettingInt("szinitcap", 15);
     ReadSettingInt("szmaxwaste", 15);
@@ -95,7 +119,7 @@ void QVApplication::InitMainWindow()
 
 int QVApplication::TermInstance(int status)
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     ExitObjectModules();
     TermViewModes();
     TermBitMapCache();
@@ -130,6 +154,7 @@ int HandOffToFirstInstance(const char* cmdLine)
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int cmdShow)
 {
+    InstallProgramErrorHooks();
     InstanceManager guard;
     if (!guard.IsFirstInstance()) return HandOffToFirstInstance(cmdLine);
     try {
@@ -144,11 +169,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE prev, LPSTR cmdLine, int cmdSho
         QVApplication app(nullptr, instance, prev, cmdLine, cmdShow);
         app.Run();
         return 0;
-    } catch (long code) {
-        return UnhandledBox(GetErrorText(static_cast<int>(code)));
-    } catch (const QVerror& e) {
-        return UnhandledBox(e.text);
     } catch (...) {
-        return UnhandledBox(nullptr);
+        return UnhandledExceptionBox();
     }
 }

@@ -12,6 +12,12 @@ public:
 };
 
 void OutOfMemoryHandler();
+// Gives the error layer the program's string table, main window and
+// personality name; the first thing the program does.
+void InstallProgramErrorHooks();
+// Inside a handler of what escaped the program's loop: the box that reports
+// it, with the location its error carries; returns 0.
+int UnhandledExceptionBox();
 // A later copy of the program hands its file words to the first one; returns
 // the process exit code.
 int HandOffToFirstInstance(const char* cmdLine);

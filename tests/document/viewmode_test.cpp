@@ -631,6 +631,31 @@ TEST_F(Modes, FocusRules)
     ForgetFocusView(&other);
 }
 
+TEST_F(Modes, RegainingTheFocusCancelsOnlyWhatRuns)
+{
+    Item* a = AddAny(0, 0);
+    QVView other;
+    // Paste mode began elsewhere; this idle view comes back without dropping it.
+    other.GotFocus();
+    SetGlobalMode(MODE_PASTE);
+    view->Select(a);
+    g_calls.clear();
+    view->GotFocus();
+    EXPECT_TRUE(g_calls.empty()) << g_calls.front();
+    EXPECT_TRUE(view->Selection().isEmpty());
+    EXPECT_EQ(MODE_PASTE, view->LayerListMode());
+
+    // A view still typing when the mode changed has it cancelled.
+    other.GotFocus();
+    SetGlobalMode(MODE_EDIT);
+    view->SetTyping(true);
+    view->GotFocus();
+    EXPECT_FALSE(view->IsTyping());
+    EXPECT_FALSE(view->IsBusy());
+    ForgetFocusView(&other);
+    SetFocusView(view);
+}
+
 TEST_F(Modes, CancellingReturnsToIdle)
 {
     Item* a = AddAny(0, 0);

@@ -158,12 +158,15 @@ TEST(WaitBox, StatusLineAndCancelledStep)
     EXPECT_EQ("Status: Opening port", ItemText(box.HWindow, 101));
     EXPECT_EQ(0, box.ThrowIfCanceled());
 
+    // Cancel is the bare code, which handlers tell from an error object.
     PostCancel(box.HWindow);
     try {
         box.Step("Reading");
         ADD_FAILURE() << "no throw";
-    } catch (const QVerror& e) {
-        EXPECT_EQ(38, e.code);
+    } catch (QV_ERROR code) {
+        EXPECT_EQ(38, code);
+    } catch (...) {
+        ADD_FAILURE() << "not the code 38";
     }
     EXPECT_EQ("Status: Reading", ItemText(box.HWindow, 101));
 

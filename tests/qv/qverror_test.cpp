@@ -1,8 +1,11 @@
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "qv/qvfile.h"
 #include "link/qvglobal.h"
+#include "platform/rwcoll.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
+#include <new>
 #include <sstream>
 
 TEST(ErrorText, TableEntriesAndFallback)
@@ -85,6 +88,85 @@ TEST(ErrorText, UnknownAndToolsErrorsNameTypeAndLocation)
     std::ostringstream tools;
     WriteToolsError(tools, RWxmsg("index out of range"));
     EXPECT_EQ(0u, tools.str().find("\n\x02TOOLS.H++ exception: index out of range (File "));
+}
+
+TEST(ThrowLocation, TravelsWithItsErrorAndNoOtherException)
+{
+    const int throwLine = __LINE__ + 3;
+    QVerror first(0);
+    try {
+        QVTHROW(QVerror(19));
+    } catch (const QVerror& e) {
+        first = e;
+        EXPECT_NE(std::string::npos, ThrowLocationText().str().find("qverror_test.cpp, Line " + std::to_string(throwLine)))
+            << ThrowLocationText();
+    }
+    // A later throw does not move the location of the error already caught.
+    try {
+        QVTHROW(QVfileError(2, "plan.qvw"));
+    } catch (const QVfileError& e) {
+        EXPECT_NE(first.throwLine, e.throwLine);
+    }
+    EXPECT_EQ(throwLine, first.throwLine);
+    EXPECT_EQ(std::string::npos, ThrowLocationText(first).str().find("UNKNOWN"));
+
+    // Exceptions not raised through the macro carry no location, whatever was
+    // thrown before them.
+    auto unknownIn = [](auto raise) {
+        std::ostringstream os;
+        try {
+            raise();
+        } catch (...) {
+            EXPECT_EQ("File UNKNOWN, Line UNKNOWN", ThrowLocationText().str());
+            WriteUnknownError(os);
+        }
+        return os.str();
+    };
+    EXPECT_NE(std::string::npos, unknownIn([] { RWTValSlist<int>().at(3); }).find("(File UNKNOWN, Line UNKNOWN)"));
+    EXPECT_NE(std::string::npos, unknownIn([] { throw std::bad_alloc(); }).find("(File UNKNOWN, Line UNKNOWN)"));
+    EXPECT_NE(std::string::npos, unknownIn([] { throw QVerror(4); }).find("(File UNKNOWN, Line UNKNOWN)"));
+    EXPECT_NE(std::string::npos, unknownIn([] { QVTHROW(static_cast<QV_ERROR>(38)); }).find("(File UNKNOWN, Line UNKNOWN)"));
+    EXPECT_EQ("File UNKNOWN, Line UNKNOWN", ThrowLocationText().str()) << "outside a handler";
+}
+
+namespace {
+struct FakeHooks : QVErrorHooks {
+    HINSTANCE ResourceInstance() const override { return ::GetModuleHandleA(nullptr); }
+    HWND MainWindow() const override { return owner; }
+    const char* PersonalityName() const override { return "Stand-in"; }
+    HWND owner = nullptr;
+};
+} // namespace
+
+TEST(ErrorHooks, CaptionsOwnersAndNoticesComeFromTheInstalledHooks)
+{
+    FakeHooks fake;
+    fake.owner = ::CreateWindowA("STATIC", "main", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    QVErrorHooks* program = InstallErrorHooks(&fake);
+    ASSERT_NE(nullptr, program);
+    testenv::ClearMessageBoxes();
+    PlainMessageBox("text", nullptr, MB_OK);
+    std::ostringstream notice;
+    ErrorNotice(notice, 19);
+
+    // Without hooks: the own module's texts, no owner, no name.
+    InstallErrorHooks(nullptr);
+    EXPECT_EQ(RWCString("remote interface disabled"), GetErrorText(19));
+    BeepMessageBox(19, nullptr, MB_OK);
+    std::ostringstream bare;
+    NoticeHeader(bare);
+    EXPECT_EQ(nullptr, InstallErrorHooks(program));
+
+    auto& boxes = testenv::MessageBoxes();
+    ASSERT_EQ(2u, boxes.size());
+    EXPECT_EQ("Stand-in", boxes[0].caption);
+    EXPECT_EQ(fake.owner, boxes[0].owner);
+    EXPECT_EQ(std::string("\n\x07\x02Message from Stand-in: remote interface disabled") + std::string(1, '\0'),
+              notice.str());
+    EXPECT_EQ("", boxes[1].caption);
+    EXPECT_EQ(nullptr, boxes[1].owner);
+    EXPECT_EQ("\n\x07\x02Message from : ", bare.str());
+    ::DestroyWindow(fake.owner);
 }
 
 class MessageBoxes : public ::testing::Test {

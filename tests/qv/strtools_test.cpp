@@ -217,9 +217,25 @@ TEST(QVstrfTest, FormatsAndRefusesWhatDoesNotFit)
     RWCString s = "QvShMem_";
     AppendFormatted(s, "CliMutex_%s", "loc1");
     EXPECT_EQ("QvShMem_CliMutex_loc1", s.str());
-    EXPECT_THROW(AppendFormatted(s, "%s", std::string(100, 'x').c_str()), testenv::AssertionFailure);
     EXPECT_EQ(RWCString("abc").hash(), HashString("abc"));
     EXPECT_NE(HashString("abc"), HashString("ABC"));
+}
+
+TEST(QVstrfTest, LongFormattedTextsArriveWhole)
+{
+    // The helpers' text has no limit of its own: 99, 100 and far more characters.
+    for (size_t n : {99u, 100u, 101u, 5000u}) {
+        std::string text(n, 'x');
+        std::ostringstream os;
+        FormatToStream(os, "%s|%d", text.c_str(), 7);
+        EXPECT_EQ(text + "|7", os.str()) << n;
+        RWCString s = "<";
+        AppendFormatted(s, "%s", text.c_str());
+        EXPECT_EQ("<" + text, s.str()) << n;
+    }
+    RWCString empty = "keep";
+    AppendFormatted(empty, "%s", "");
+    EXPECT_EQ("keep", empty.str());
 }
 
 TEST(PackedIdTest, FieldsAndSteps)

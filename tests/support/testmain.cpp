@@ -3,6 +3,7 @@
 #include "support/testenv.h"
 #include "platform/seams.h"
 #include "qv/qvassert.h"
+#include "shell/tolmir.h"
 #include <gtest/gtest.h>
 
 namespace testenv { int RecordMessageBox(HWND, const char*, const char*, UINT); }
@@ -14,6 +15,8 @@ class Environment : public ::testing::Environment {
 public:
     void SetUp() override
     {
+        // The error layer sees the program as the program's start gives it.
+        InstallProgramErrorHooks();
         seam::SetProgramFolder(testenv::ProgramDir());
         // The profile is found in the program folder, never the shared Windows one.
         testenv::WriteFile(testenv::ProgramDir() + "qv.ini", "");
