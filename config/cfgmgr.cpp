@@ -45,47 +45,10 @@ UINT DriveTypeOf(const RWCString& path)
     return ::GetDriveTypeA(root);
 }
 
-bool SameFileIdentity(const char* a, const char* b)
-{
-    auto info = [](const char* path, BY_HANDLE_FILE_INFORMATION& out) {
-        HANDLE h = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-        if (h == INVALID_HANDLE_VALUE) return false;
-        bool ok = ::GetFileInformationByHandle(h, &out) != 0;
-        ::CloseHandle(h);
-        return ok;
-    };
-    BY_HANDLE_FILE_INFORMATION ia, ib;
-    if (!info(a, ia) || !info(b, ib)) return false;
-    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
-           ia.nFileIndexLow == ib.nFileIndexLow;
-}
-
 // The walks go over a copy; one closed by an earlier callback is skipped.
 RWTPtrSlist<QVConfig> Snapshot() { return g_configs; }
 bool Listed(QVConfig* c) { return g_configs.contains(c); }
 } // namespace
-
-// ---------------------------------------------------------------- names
-
-RWCString FullFileName(const char* fileName)
-{
-    if (!fileName || !*fileName) return RWCString();
-    char full[MAX_PATH * 2];
-    DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
-    if (n == 0 || n >= sizeof full) return RWCString(fileName);
-    char longer[MAX_PATH * 2];
-    n = ::GetLongPathNameA(full, longer, sizeof longer);
-    if (n == 0 || n >= sizeof longer) return RWCString(full);
-    return RWCString(longer);
-}
-
-bool IsSameFile(const char* a, const char* b)
-{
-    if (!a || !b || !*a || !*b) return false;
-    if (FullFileName(a).compareTo(FullFileName(b), RWCString::ignoreCase) == 0) return true;
-    return SameFileIdentity(a, b);
-}
 
 // ---------------------------------------------------------------- start and end
 

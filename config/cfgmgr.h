@@ -38,11 +38,3 @@ unsigned FileHistoryCount();
 
 // The pending untitled configuration (tests read it).
 QVConfig* PendingUntitledConfiguration();
-
-// True when both names lead to the same file: the full paths compared with
-// case ignored, in their long forms, and for files that exist their identity
-// on the volume.
-bool IsSameFile(const char* a, const char* b);
-// The full path of a name (relative to the current folder), in its long form
-// where the file exists.
-RWCString FullFileName(const char* fileName);

@@ -1,5 +1,6 @@
 #include "document/qvcolect.h"
 #include "qv/qvassert.h"
+#include "qv/strtools.h"
 #include <istream>
 #include <ostream>
 
@@ -129,7 +130,13 @@ void SaveCollectable(QVCollectable* object, SaveInfo* info)
     ++info->count;
     info->stream.put(static_cast<short>(1));
     info->stream.put(object->GetShortHand());
-    object->SaveAttributes(info);
+    try {
+        object->SaveAttributes(info);
+    } catch (const ShortStringTooLong&) {
+        // A class that writes its text as a short string itself meets the
+        // same refusal as the text attribute.
+        throw FileError(FileError::Internal);
+    }
     info->stream.put(static_cast<short>(0));
     // Checked here as well, so that a failure inside the last object of a
     // section is not taken for a complete write.
@@ -239,12 +246,10 @@ void SaveColorAttr(SaveInfo* info, short id, unsigned long colour)
 void SaveTextAttr(SaveInfo* info, short id, const RWCString& text)
 {
     if (!info) throw FileError(FileError::Internal);
-    // A cut length would make the reader take the rest of the text for
-    // attributes.
-    if (text.length() > 32767) throw FileError(FileError::Internal);
+    // Refused before the id goes out, so nothing of the attribute is written.
+    if (!FitsShortString(text)) throw FileError(FileError::Internal);
     BeginAttr(info, id, KindText);
-    info->stream.put(static_cast<short>(text.length()));
-    info->stream.put(text.data(), text.length());
+    PutShortString(info->stream, text);
 }
 
 void SaveLongTextAttr(SaveInfo* info, short id, const RWCString& text)

@@ -91,7 +91,8 @@ public:
     virtual void RestoreAttribute(short id, RestoreInfo* info);
 };
 
-// One object: tag, shorthand, attributes, end mark. Throws FileError.
+// One object: tag, shorthand, attributes, end mark. Throws FileError; a
+// short string that does not fit its length, however written, is FileError 8.
 void SaveCollectable(QVCollectable* object, SaveInfo* info);
 // One object, newly created and filled; the caller owns it. Throws FileError,
 // after destroying whatever it had built.

@@ -28,8 +28,6 @@ void ShowProgress(const char* format, long percent)
     SetStatus(1, text, SB_IMAGE_BUSY, 5, 0);
 }
 
-bool Exists(const char* name) { return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
-
 // The previous version of a file that is no container: the container only
 // backs up its own kind, yet no file the user had may be lost by a save.
 class LooseBackup {
@@ -203,7 +201,7 @@ bool SaveViewFile(const char* fileName, QVView* view, QVCompileOptions* options)
     TimerRetarder slow;
     QVFile file(fileName);
     LooseBackup loose(fileName);
-    bool existed = Exists(fileName);
+    bool existed = FileExists(fileName);
     // Whatever lies under the name from here on is this save's own.
     bool ours = false;
     auto cleanUp = [&] {

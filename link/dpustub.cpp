@@ -5,6 +5,7 @@
 #include "qv/qvassert.h"
 #include "qv/qverror.h"
 #include "qv/rpcdpu.h"
+#include "qv/strtools.h"
 #include "qv/winfuncs.h"
 #include <cstring>
 #include <memory>
@@ -49,11 +50,6 @@ template <class Op, class Done> int Stub(DpuLink* link, Op op, Done done)
 template <class Op> int Stub(DpuLink* link, Op op)
 {
     return Stub(link, op, [] {});
-}
-
-uint32_t Le32(const uint8_t* p)
-{
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 // The name part of a path: no drive, folder or extension.
@@ -224,7 +220,7 @@ int DpuReadChangeGroup(DpuLink* link, uint32_t group, DpuValueCallback callback,
                     char text[TextBuffer];
                     std::strncpy(text, reinterpret_cast<const char*>(r + 6), TextBuffer - 1);
                     text[TextBuffer - 1] = 0;
-                    callback(Le32(r), static_cast<int16_t>(r[4] | (r[5] << 8)), text, user);
+                    callback(GetLE32(r), static_cast<int16_t>(GetLE16(r + 4)), text, user);
                     at = static_cast<uint32_t>(static_cast<const uint8_t*>(end) - buffer.data()) + 1;
                 }
             }

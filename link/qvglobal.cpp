@@ -58,12 +58,9 @@ void SplitPath(const RWCString& path, RWCString& drive, RWCString& dir, RWCStrin
 
 RWCString MergePath(const RWCString& drive, const RWCString& dir, const RWCString& name, const RWCString& ext)
 {
-    char out[_MAX_PATH];
-    _makepath(out, drive.data(), dir.data(), name.data(), ext.data());
-    return RWCString(out);
+    // Joined without a fixed buffer, then cut, so long parts cannot overrun.
+    return JoinPathParts(drive.data(), dir.data(), name.data(), ext.data())(0, MergedPathMax);
 }
-
-bool FileExists(const char* path) { return path && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 bool MakeUniqueFileName(RWCString& path)
 {

@@ -3,6 +3,7 @@
 // paths and directory iteration, highlight drawing.
 #pragma once
 #include "platform/rwstring.h"
+#include "qv/strtools.h"
 #include <windows.h>
 
 class QVFrameWindow;
@@ -11,11 +12,13 @@ class QVFrameWindow;
 extern QVFrameWindow* MainFrameWindow;
 HWND GetMainWindowHandle();
 
-// Paths and files.
+// Paths and files (FileExists and the other file-name tools are those of
+// qv/strtools.h).
 RWCString AddTrailingBackslash(const RWCString& path);
 void SplitPath(const RWCString& path, RWCString& drive, RWCString& dir, RWCString& name, RWCString& ext);
+// The joined path, cut to at most MergedPathMax characters.
+constexpr size_t MergedPathMax = 260;
 RWCString MergePath(const RWCString& drive, const RWCString& dir, const RWCString& name, const RWCString& ext);
-bool FileExists(const char* path);
 bool MakeUniqueFileName(RWCString& path);
 
 class QVfsIterator {

@@ -1,4 +1,5 @@
 #include "platform/rwfile.h"
+#include "platform/rwstream.h"
 #include <cstdint>
 #include <cstring>
 
@@ -31,14 +32,14 @@ bool RWFile::readLE(unsigned long long& v, int bytes)
     unsigned char b[8] = {};
     v = 0;
     if (!f_ || std::fread(b, 1, static_cast<size_t>(bytes), f_) != static_cast<size_t>(bytes)) return false;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
+    v = RWgetLE(b, bytes);
     return true;
 }
 
 bool RWFile::writeLE(unsigned long long v, int bytes)
 {
     unsigned char b[8];
-    for (int i = 0; i < bytes; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    RWputLE(b, v, bytes);
     return f_ && std::fwrite(b, 1, static_cast<size_t>(bytes), f_) == static_cast<size_t>(bytes);
 }
 

@@ -25,7 +25,7 @@ void RWbostream::write(const void* p, size_t n)
 void RWbostream::writeLE(unsigned long long v, int bytes)
 {
     unsigned char b[8];
-    for (int i = 0; i < bytes; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+    RWputLE(b, v, bytes);
     write(b, static_cast<size_t>(bytes));
 }
 
@@ -97,9 +97,7 @@ unsigned long long RWbistream::readLE(int bytes)
 {
     unsigned char b[8];
     if (!read(b, static_cast<size_t>(bytes))) return 0;
-    unsigned long long v = 0;
-    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[i];
-    return v;
+    return RWgetLE(b, bytes);
 }
 
 RWvistream& RWbistream::get(char& c) { read(&c, 1); return *this; }

@@ -10,6 +10,19 @@
 #include <iosfwd>
 #include <memory>
 
+// A value of 1 to 8 bytes, least significant first, as the binary stream and
+// the binary file both lay it down.
+inline void RWputLE(unsigned char* at, unsigned long long v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+inline unsigned long long RWgetLE(const unsigned char* at, int bytes)
+{
+    unsigned long long v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | at[i];
+    return v;
+}
+
 struct RWPersistSession; // object numbering of one store or restore (rwcollect.cpp)
 
 class RWvios {

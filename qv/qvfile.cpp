@@ -72,12 +72,13 @@ public:
     uint8_t bytes[QVFileHeaderSize];
     void Put(size_t& at, uint32_t v)
     {
-        for (int i = 0; i < 4; ++i) bytes[at++] = static_cast<uint8_t>(v >> (8 * i));
+        PutLE32(bytes + at, v);
+        at += 4;
     }
     uint32_t Get(size_t& at) const
     {
-        uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= static_cast<uint32_t>(bytes[at++]) << (8 * i);
+        uint32_t v = GetLE32(bytes + at);
+        at += 4;
         return v;
     }
     void Encode(const QVFileHeader& h)
@@ -117,7 +118,18 @@ public:
     }
 };
 
-bool PathExists(const char* name) { return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
+// An entry of a damaged file may point anywhere: it must lie after the
+// header, inside the file, and agree with itself.
+bool SoundEntry(const QVFileSection& s, uint64_t fileSize)
+{
+    return s.start >= QVFileHeaderSize && s.end >= s.start && s.length == s.end - s.start && s.end <= fileSize;
+}
+
+// True when two entries share at least one byte.
+bool Overlap(const QVFileSection& a, const QVFileSection& b)
+{
+    return a.length && b.length && a.start < b.end && b.start < a.end;
+}
 
 bool FileSize(const char* name, uint64_t& size)
 {
@@ -219,7 +231,7 @@ bool QVFile::Delete()
     CloseReadStream();
     ::remove(fileName.data());
     DropHeader();
-    return !PathExists(fileName.data());
+    return !FileExists(fileName.data());
 }
 
 bool QVFile::Backup()
@@ -259,7 +271,7 @@ std::ostream* QVFile::BeginWriteSection(uint32_t type)
 {
     if (!IsValid() || readStream || writeStream || IsReadOnly()) return writeStream;
     if (header->count >= QVFileMaxSections) return nullptr;
-    if (!PathExists(fileName.data())) return nullptr;
+    if (!FileExists(fileName.data())) return nullptr;
     std::unique_ptr<std::ofstream> out(new std::ofstream(fileName.data(), std::ios::out | std::ios::binary | std::ios::app));
     if (!out->good()) return nullptr;
     out->seekp(0, std::ios::end);
@@ -329,12 +341,14 @@ bool QVFile::FindSection(uint32_t type, int occurrence, uint32_t& start, uint32_
     for (uint32_t i = 0; i < header->count; ++i) {
         const QVFileSection& s = header->sections[i];
         if (s.type != type || ++seen != occurrence) continue;
-        // An entry of a damaged file may point anywhere: it must lie after
-        // the header, inside the file, and agree with itself.
         uint64_t size = 0;
-        if (s.start < QVFileHeaderSize || s.end < s.start || s.length != s.end - s.start ||
-            !FileSize(fileName.data(), size) || s.end > size)
-            return false;
+        if (!FileSize(fileName.data(), size) || !SoundEntry(s, size)) return false;
+        // Sections are appended one after the other and never share bytes.
+        // Of two that do, the directory cannot tell which is right: neither is.
+        for (uint32_t j = 0; j < header->count; ++j) {
+            const QVFileSection& other = header->sections[j];
+            if (j != i && SoundEntry(other, size) && Overlap(s, other)) return false;
+        }
         start = s.start;
         end = s.end;
         length = s.length;

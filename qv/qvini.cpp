@@ -1,5 +1,6 @@
 #include "qv/qvini.h"
 #include "qv/qverror.h"
+#include "qv/strtools.h"
 #include "platform/seams.h"
 #include <cctype>
 #include <cstdio>
@@ -28,8 +29,6 @@ LocationCache& Cache()
     static LocationCache cache;
     return cache;
 }
-
-bool PathExists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 void IniMessage(const RWCString& text) { PlainMessageBox(text, nullptr, MB_OK | MB_ICONEXCLAMATION); }
 
@@ -90,7 +89,7 @@ RWCString GetIniPath(const char* fileName)
         char windir[MAX_PATH];
         UINT n = ::GetWindowsDirectoryA(windir, sizeof windir);
         RWCString inWindows = RWCString(windir, n) + "\\" + fileName;
-        if (!PathExists(inWindows)) {
+        if (!FileExists(inWindows)) {
             SYSTEMTIME t;
             ::GetLocalTime(&t);
             char date[16];

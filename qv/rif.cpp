@@ -132,7 +132,8 @@ void RIFCom::WriteData(const void* buffer, uint32_t length, int* status)
 {
     if (status && *status) return;
     if (traceLevel) { RpcTrace(" WDAT("); RpcTraceNumber(length); RpcTrace(")"); }
-    uint8_t count[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+    uint8_t count[4];
+    PutLE32(count, length);
     WriteBytes(count, 4, status);
     if (length) WriteBytes(buffer, length, status);
 }
@@ -145,7 +146,7 @@ uint32_t RIFCom::ReadData(void* buffer, uint32_t capacity, int* status)
     uint8_t c[4] = {0, 0, 0, 0};
     ReadBytes(c, 4, status);
     if (*status) return 0;
-    uint32_t count = c[0] | (c[1] << 8) | (c[2] << 16) | (static_cast<uint32_t>(c[3]) << 24);
+    uint32_t count = GetLE32(c);
     if (traceLevel) {
         RpcTrace(" RDAT("); RpcTraceNumber(count); RpcTrace(")");
         if (count > capacity) RpcTrace(" *Data too big* ");

@@ -4,6 +4,7 @@
 // of location words that name every place a sound engine can be reached.
 #pragma once
 #include "platform/rwstring.h"
+#include "qv/strtools.h"
 #include <cstdint>
 #include <cstring>
 
@@ -25,18 +26,11 @@ public:
     const uint8_t* Bytes() const { return b_; }
 
     uint8_t U8(int at) const { return b_[at]; }
-    uint16_t U16(int at) const { return static_cast<uint16_t>(b_[at] | (b_[at + 1] << 8)); }
-    uint32_t U32(int at) const
-    {
-        return static_cast<uint32_t>(b_[at]) | (static_cast<uint32_t>(b_[at + 1]) << 8) |
-               (static_cast<uint32_t>(b_[at + 2]) << 16) | (static_cast<uint32_t>(b_[at + 3]) << 24);
-    }
+    uint16_t U16(int at) const { return GetLE16(b_ + at); }
+    uint32_t U32(int at) const { return GetLE32(b_ + at); }
     void SetU8(int at, uint8_t v) { b_[at] = v; }
-    void SetU16(int at, uint16_t v) { b_[at] = static_cast<uint8_t>(v); b_[at + 1] = static_cast<uint8_t>(v >> 8); }
-    void SetU32(int at, uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i) b_[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    }
+    void SetU16(int at, uint16_t v) { PutLE16(b_ + at, v); }
+    void SetU32(int at, uint32_t v) { PutLE32(b_ + at, v); }
 
 private:
     uint8_t b_[MaxLength];

@@ -1,5 +1,6 @@
 #include "qv/rpcdpu.h"
 #include "qv/qverror.h"
+#include "qv/strtools.h"
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -75,28 +76,16 @@ void QVdpuInfo::SetFlag(int n, bool on)
     else flags[n / 8] = static_cast<uint8_t>(flags[n / 8] & ~(1u << (n % 8)));
 }
 
-namespace {
-void PutU32(uint8_t* at, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-uint32_t GetU32(const uint8_t* at)
-{
-    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
-           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
-}
-} // namespace
-
 void QVdpuInfo::Store(uint8_t* wire, uint32_t bufferWord) const
 {
     wire[0] = flags[0];
     wire[1] = flags[1];
     wire[2] = flags[2];
-    PutU32(wire + 3, word1);
-    PutU32(wire + 7, word2);
-    PutU32(wire + 11, bufferWord);
-    PutU32(wire + 15, size);
-    PutU32(wire + 19, count);
+    PutLE32(wire + 3, word1);
+    PutLE32(wire + 7, word2);
+    PutLE32(wire + 11, bufferWord);
+    PutLE32(wire + 15, size);
+    PutLE32(wire + 19, count);
     wire[23] = last;
 }
 
@@ -105,11 +94,11 @@ void QVdpuInfo::Load(const uint8_t* wire, uint32_t* bufferWord, uint32_t* wireSi
     flags[0] = wire[0];
     flags[1] = wire[1];
     flags[2] = wire[2];
-    word1 = GetU32(wire + 3);
-    word2 = GetU32(wire + 7);
-    if (bufferWord) *bufferWord = GetU32(wire + 11);
-    if (wireSize) *wireSize = GetU32(wire + 15);
-    count = GetU32(wire + 19);
+    word1 = GetLE32(wire + 3);
+    word2 = GetLE32(wire + 7);
+    if (bufferWord) *bufferWord = GetLE32(wire + 11);
+    if (wireSize) *wireSize = GetLE32(wire + 15);
+    count = GetLE32(wire + 19);
     last = wire[23];
 }
 

@@ -47,23 +47,7 @@ FilePath::FilePath(const char* text)
 
 void FilePath::Merge()
 {
-    // The platform's merge: a drive gets its colon, a directory its closing
-    // backslash and an extension its dot.
-    RWCString full;
-    if (drive[0]) {
-        full += drive[0];
-        full += ':';
-    }
-    if (dir[0]) {
-        full += dir;
-        char last = dir[std::strlen(dir) - 1];
-        if (last != '\\' && last != '/') full += '\\';
-    }
-    full += name;
-    if (ext[0]) {
-        if (ext[0] != '.') full += '.';
-        full += ext;
-    }
+    RWCString full = JoinPathParts(drive, dir, name, ext);
     CopyPart(path, sizeof path, full.data(), full.length());
 }
 
@@ -71,6 +55,67 @@ void FilePath::SetDrive(const char* text) { CopyPart(drive, sizeof drive, text);
 void FilePath::SetDir(const char* text) { CopyPart(dir, sizeof dir, text); Merge(); }
 void FilePath::SetName(const char* text) { CopyPart(name, sizeof name, text); Merge(); }
 void FilePath::SetExt(const char* text) { CopyPart(ext, sizeof ext, text); Merge(); }
+
+RWCString JoinPathParts(const char* drive, const char* dir, const char* name, const char* ext)
+{
+    RWCString full;
+    if (drive && drive[0]) {
+        full += drive[0];
+        full += ':';
+    }
+    if (dir && dir[0]) {
+        full += dir;
+        char last = dir[std::strlen(dir) - 1];
+        if (last != '\\' && last != '/') full += '\\';
+    }
+    if (name) full += name;
+    if (ext && ext[0]) {
+        if (ext[0] != '.') full += '.';
+        full += ext;
+    }
+    return full;
+}
+
+// File names
+
+bool FileExists(const char* path) { return path && ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
+
+RWCString FullFileName(const char* fileName)
+{
+    if (!fileName || !*fileName) return RWCString();
+    char full[MAX_PATH * 2];
+    DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
+    if (n == 0 || n >= sizeof full) return RWCString(fileName);
+    char longer[MAX_PATH * 2];
+    n = ::GetLongPathNameA(full, longer, sizeof longer);
+    if (n == 0 || n >= sizeof longer) return RWCString(full);
+    return RWCString(longer);
+}
+
+namespace {
+bool SameFileIdentity(const char* a, const char* b)
+{
+    auto info = [](const char* path, BY_HANDLE_FILE_INFORMATION& out) {
+        HANDLE h = ::CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        bool ok = ::GetFileInformationByHandle(h, &out) != 0;
+        ::CloseHandle(h);
+        return ok;
+    };
+    BY_HANDLE_FILE_INFORMATION ia, ib;
+    if (!info(a, ia) || !info(b, ib)) return false;
+    return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+           ia.nFileIndexLow == ib.nFileIndexLow;
+}
+} // namespace
+
+bool IsSameFile(const char* a, const char* b)
+{
+    if (!a || !b || !*a || !*b) return false;
+    if (FullFileName(a).compareTo(FullFileName(b), RWCString::ignoreCase) == 0) return true;
+    return SameFileIdentity(a, b);
+}
 
 // FileHandle
 
@@ -158,12 +203,7 @@ std::vector<RWCString> SplitWords(const char* text, const char* delimiters)
 
 RWvostream& PutShortString(RWvostream& s, const RWCString& text)
 {
-    // A cut length would make the reader take the wrong bytes as the next
-    // field; refuse instead.
-    if (text.length() > 32767) {
-        s.setstate(RWvios::failbit);
-        return s;
-    }
+    if (!FitsShortString(text)) throw ShortStringTooLong();
     s.put(static_cast<short>(text.length()));
     s.put(text.data(), text.length());
     return s;

@@ -1,13 +1,16 @@
-// Small tools of the support library: path parts, an open file handle, a
-// growable text stream, word splitting, short strings of the binary object
-// stream, formatting into owned buffers and the fields of packed ids.
+// Small tools of the support library: path parts and file names, an open
+// file handle, a growable text stream, word splitting, short strings of the
+// binary object stream, formatting into owned buffers, the fields of packed
+// ids and little-endian words.
 #pragma once
 #include "platform/rwstring.h"
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 #include <sstream>
+#include <stdexcept>
 #include <vector>
 
 class RWvostream;
@@ -32,6 +35,20 @@ public:
     char name[256];
     char ext[256];
 };
+
+// The platform's join of path parts: a drive gets its colon, a directory its
+// closing backslash and an extension its dot. Not cut to any length.
+RWCString JoinPathParts(const char* drive, const char* dir, const char* name, const char* ext);
+
+// True when the file or folder exists (an existence test, not an open).
+bool FileExists(const char* path);
+// The full path of a name (relative to the current folder), in its long form
+// where the file exists.
+RWCString FullFileName(const char* fileName);
+// True when both names lead to the same file: the full paths compared with
+// case ignored, in their long forms, and for files that exist their identity
+// on the volume.
+bool IsSameFile(const char* a, const char* b);
 
 // A file opened with the runtime's low-level open, closed with the object.
 class FileHandle {
@@ -80,8 +97,16 @@ private:
 // The same split as a list.
 std::vector<RWCString> SplitWords(const char* text, const char* delimiters);
 
-// Short strings: signed 16-bit length, then the characters. A text longer
-// than 32767 characters does not fit and fails the stream, writing nothing.
+// Short strings: signed 16-bit length, then the characters.
+constexpr size_t ShortStringMax = 32767;
+inline bool FitsShortString(const RWCString& text) { return text.length() <= ShortStringMax; }
+// Thrown by PutShortString for a text that does not fit, before anything is
+// written: a cut length would make a reader take the rest of the text for
+// whatever follows it. The object stream reports it as its internal error.
+class ShortStringTooLong : public std::length_error {
+public:
+    ShortStringTooLong() : std::length_error("short string longer than 32767 characters") {}
+};
 RWvostream& PutShortString(RWvostream& s, const RWCString& text);
 // A negative length fails the stream and reads nothing more; a length beyond
 // the data fails it at the end of the data.
@@ -120,3 +145,23 @@ struct QVIdRecord {
 // "0x" and eight lower-case hex digits; the stream is left decimal.
 std::ostream& WriteHexId(std::ostream& os, unsigned long value);
 std::ostream& WriteIdRecord(std::ostream& os, const QVIdRecord& record);
+
+// Little-endian words, as every record that leaves the process holds them.
+inline uint16_t GetLE16(const uint8_t* at)
+{
+    return static_cast<uint16_t>(at[0] | (at[1] << 8));
+}
+inline uint32_t GetLE32(const uint8_t* at)
+{
+    return static_cast<uint32_t>(at[0]) | (static_cast<uint32_t>(at[1]) << 8) |
+           (static_cast<uint32_t>(at[2]) << 16) | (static_cast<uint32_t>(at[3]) << 24);
+}
+inline void PutLE16(uint8_t* at, uint16_t v)
+{
+    at[0] = static_cast<uint8_t>(v);
+    at[1] = static_cast<uint8_t>(v >> 8);
+}
+inline void PutLE32(uint8_t* at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
+}

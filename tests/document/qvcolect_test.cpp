@@ -1,5 +1,6 @@
 #include "document/qvcolect.h"
 #include "qv/qvfile.h"
+#include "qv/strtools.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -85,6 +86,17 @@ struct Node : Counted {
         if (id == 6002) name = RestoreText(info);
         else if (id == 8002) children.emplace_back(RestoreCollectable(info));
         else QVCollectable::RestoreAttribute(id, info);
+    }
+};
+
+// Writes its text itself: the id, then the text as a short string.
+struct HandText : Counted {
+    RWCString text;
+    short GetShortHand() const override { return kBare; }
+    void SaveAttributes(SaveInfo* info) override
+    {
+        info->stream.put(static_cast<short>(6003));
+        PutShortString(info->stream, text);
     }
 };
 
@@ -340,6 +352,20 @@ TEST_F(ObjectStreamTest, WriteFailuresAndRefusals)
         SaveInfo info(bytes);
         try { SaveCollectable(&leaf, &info); ADD_FAILURE(); } catch (const FileError& e) { EXPECT_EQ(8, e.code); }
         EXPECT_EQ(std::string::npos, bytes.str().find("\x71\x17"));
+    }
+    {
+        // A text written as a short string by hand is refused the same way,
+        // also from inside a nested object.
+        HandText hand;
+        hand.text = std::string(32767, 'h');
+        EXPECT_EQ(4u + 2 + 2 + 32767 + 2, Save(hand).size());
+        hand.text += "h";
+        try { Save(hand); ADD_FAILURE(); } catch (const FileError& e) { EXPECT_EQ(8, e.code); }
+        Node outer;
+        HandText* inner = new HandText;
+        inner->text = std::string(40000, 'h');
+        outer.children.emplace_back(inner);
+        try { Save(outer); ADD_FAILURE(); } catch (const FileError& e) { EXPECT_EQ(8, e.code); }
     }
 }
 

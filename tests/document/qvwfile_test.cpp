@@ -8,6 +8,7 @@
 #include "platform/seams.h"
 #include "qv/qvfile.h"
 #include "qv/qvini.h"
+#include "qv/strtools.h"
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
@@ -91,6 +92,17 @@ std::string Options(std::initializer_list<uint32_t> words)
     for (uint32_t w : words) b.u32(w);
     return b.s;
 }
+
+// An item that writes its caption itself, as a short string after the id.
+class HandWrittenItem : public Item {
+public:
+    void SaveAttributes(SaveInfo* info) override
+    {
+        QVRectangleObject::SaveAttributes(info);
+        info->stream.put(static_cast<short>(AttrCaption));
+        PutShortString(info->stream, caption);
+    }
+};
 
 class ViewFiles : public ::testing::Test {
 protected:
@@ -446,6 +458,25 @@ TEST_F(ViewFiles, FailedSaveLeavesThePreviousFileIntact)
     EXPECT_FALSE(SaveViewFile(notes.c_str(), broken.get(), nullptr));
     ExpectSaveFailure(notes, "file write failed, possibly due to a full disk");
     EXPECT_EQ("my notes", testenv::ReadFile(notes));
+}
+
+TEST_F(ViewFiles, OverLongTextFailsEverySaveAsAnInternalError)
+{
+    std::string name = Name("long.qvw");
+    std::unique_ptr<QVView> good(Sample("good"));
+    ASSERT_TRUE(SaveViewFile(name.c_str(), good.get(), nullptr));
+    const std::string intact = testenv::ReadFile(name);
+    for (bool byHand : {false, true}) {
+        std::unique_ptr<QVView> v(new QVView);
+        Item* item = byHand ? new HandWrittenItem : new Item;
+        item->caption = std::string(40000, 'c');
+        QVObjectList list = ListOf({item});
+        v->InsertObjects(list);
+        EXPECT_FALSE(SaveViewFile(name.c_str(), v.get(), nullptr)) << byHand;
+        ExpectSaveFailure(name, "an internal error occured");
+        EXPECT_EQ(intact, testenv::ReadFile(name)) << byHand;
+        EXPECT_FALSE(testenv::Exists(Name("long.BAK"))) << byHand;
+    }
 }
 
 TEST_F(ViewFiles, NoBackupNoSave)

@@ -188,6 +188,26 @@ TEST(Files, UniqueNamesAndPaths)
     EXPECT_TRUE(AddTrailingBackslash("").isNull());
 }
 
+TEST(Files, MergePathCutsLongPartsAt260Characters)
+{
+    // The parts as the platform merges them, and far longer than a path.
+    EXPECT_EQ(RWCString("C:\\a\\n.e"), MergePath("C", "\\a", "n", "e"));
+    EXPECT_EQ(RWCString("n"), MergePath("", "", "n", ""));
+    std::string dir = "\\" + std::string(300, 'd') + "\\", name(1000, 'n'), ext = "." + std::string(300, 'e');
+    struct { const char* what; std::string drive, dir, name, ext; } cases[] = {
+        {"every part long", "C:", dir, name, ext},
+        {"a long name alone", "", "", name, ""},
+        {"a long extension alone", "", "", "n", ext},
+        {"exactly 260", "C:", "\\", std::string(253, 'n'), ".qvw"},
+        {"one over", "C:", "\\", std::string(254, 'n'), ".qvw"},
+    };
+    for (const auto& c : cases) {
+        std::string whole = (c.drive.empty() ? "" : c.drive) + c.dir + c.name + c.ext;
+        RWCString merged = MergePath(c.drive.c_str(), c.dir.c_str(), c.name.c_str(), c.ext.c_str());
+        EXPECT_EQ(whole.substr(0, 260), merged.str()) << c.what;
+    }
+}
+
 TEST(Files, IteratorFiltersAndFinishes)
 {
     testenv::TempDir dir;

@@ -163,6 +163,34 @@ TEST_F(QVFileTest, EntriesOutsideTheFileAreRefused)
     }
 }
 
+TEST_F(QVFileTest, SectionsThatShareBytesAreRefused)
+{
+    struct Case { const char* what; std::vector<Entry> entries; std::vector<bool> found; };
+    const Case cases[] = {
+        {"the second starts inside the first", {{7, 596, 600, 4, 0}, {14, 598, 602, 4, 0}, {8, 602, 604, 2, 0}},
+         {false, false, true}},
+        {"one inside the other", {{7, 596, 604, 8, 0}, {14, 598, 600, 2, 0}}, {false, false}},
+        {"the same bytes twice", {{7, 596, 600, 4, 0}, {7, 596, 600, 4, 0}}, {false, false}},
+        {"sections that only touch", {{7, 596, 600, 4, 0}, {14, 600, 604, 4, 0}}, {true, true}},
+        {"an empty section inside another", {{7, 600, 600, 0, 0}, {14, 596, 604, 8, 0}}, {true, true}},
+        {"an entry beyond the file taints nothing", {{7, 596, 900, 304, 0}, {14, 596, 604, 8, 0}}, {false, true}},
+    };
+    for (const Case& c : cases) {
+        testenv::WriteFile(name, HandHeader(c.entries) + "abcdefgh");
+        QVFile f(name.c_str());
+        ASSERT_TRUE(f.IsValid()) << c.what;
+        for (size_t i = 0; i < c.entries.size(); ++i) {
+            // The occurrence of entry i among the entries of its type.
+            int occurrence = 0;
+            for (size_t j = 0; j <= i; ++j) occurrence += c.entries[j].type == c.entries[i].type;
+            EXPECT_EQ(c.found[i], f.HasSection(c.entries[i].type, occurrence)) << c.what << ", entry " << i;
+            std::istream* in = f.BeginReadSection(c.entries[i].type, occurrence);
+            EXPECT_EQ(c.found[i], in != nullptr) << c.what << ", entry " << i;
+            f.EndReadSection();
+        }
+    }
+}
+
 TEST_F(QVFileTest, AbortedSectionIsNotListed)
 {
     QVFile f(name.c_str());

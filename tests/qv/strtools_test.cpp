@@ -54,6 +54,46 @@ TEST(FilePathTest, SplitsMergesAndReplacesParts)
     EXPECT_EQ(259u, std::strlen(big.path));
 }
 
+TEST(FileNamesTest, ExistenceFullNamesAndSameFile)
+{
+    testenv::TempDir dir;
+    std::string name = dir.file("Plan.qvw");
+    testenv::WriteFile(name, "x");
+    EXPECT_TRUE(FileExists(name.c_str()));
+    EXPECT_TRUE(FileExists(dir.path().c_str())) << "a folder exists too";
+    EXPECT_FALSE(FileExists(dir.file("none.qvw").c_str()));
+    EXPECT_FALSE(FileExists(nullptr));
+    EXPECT_FALSE(FileExists(""));
+
+    char previous[MAX_PATH];
+    ::GetCurrentDirectoryA(sizeof previous, previous);
+    ASSERT_TRUE(::SetCurrentDirectoryA(dir.path().c_str()));
+    EXPECT_EQ(RWCString(name.c_str()).compareTo(FullFileName("Plan.qvw"), RWCString::ignoreCase), 0);
+    EXPECT_TRUE(IsSameFile("Plan.qvw", name.c_str())) << "relative and full";
+    EXPECT_TRUE(IsSameFile("PLAN.QVW", name.c_str())) << "case ignored";
+    EXPECT_TRUE(IsSameFile(".\\sub\\..\\Plan.qvw", name.c_str())) << "dots resolved";
+    EXPECT_TRUE(IsSameFile("later.qvw", dir.file("later.qvw").c_str())) << "names of files not yet there";
+    EXPECT_FALSE(IsSameFile("Plan.qvw", "Plan.bak"));
+    EXPECT_FALSE(IsSameFile("Plan.qvw", ""));
+    EXPECT_FALSE(IsSameFile(nullptr, "Plan.qvw"));
+    ::SetCurrentDirectoryA(previous);
+    EXPECT_TRUE(FullFileName("").isNull());
+}
+
+TEST(LittleEndianTest, WordsReadAndWriteLowByteFirst)
+{
+    const uint8_t bytes[] = {0x34, 0x92, 0xFF, 0x80};
+    EXPECT_EQ(0x9234u, GetLE16(bytes));
+    EXPECT_EQ(0x80FF9234u, GetLE32(bytes)) << "high bytes are not sign-extended";
+    uint8_t out[4] = {};
+    PutLE32(out, 0x80FF9234u);
+    EXPECT_EQ(0, std::memcmp(bytes, out, 4));
+    PutLE16(out, 0xBEEF);
+    EXPECT_EQ(0xEF, out[0]);
+    EXPECT_EQ(0xBE, out[1]);
+    EXPECT_EQ(0x80, out[3]) << "a 16-bit word leaves the bytes after it";
+}
+
 TEST(FileHandleTest, OpensReportsAndTellsTheTime)
 {
     testenv::TempDir dir;
@@ -135,11 +175,15 @@ TEST(ShortStringTest, WritesAndReadsTheLengthPrefixedForm)
     std::string max(32767, 'm');
     EXPECT_EQ(32769u, Bytes([&](RWvostream& s) { PutShortString(s, max); }).size());
 
-    // Too long for the length field: refused, nothing written.
+    // Too long for the length field: refused, nothing written, the stream
+    // left as it was.
+    EXPECT_TRUE(FitsShortString(max));
+    EXPECT_FALSE(FitsShortString(std::string(32768, 'x')));
     std::ostringstream out;
     RWbostream s(out);
-    PutShortString(s, std::string(32768, 'x'));
-    EXPECT_TRUE(s.fail());
+    EXPECT_THROW(PutShortString(s, std::string(32768, 'x')), ShortStringTooLong);
+    EXPECT_THROW(PutShortString(s, std::string(65536 + 3, 'x')), ShortStringTooLong) << "not cut to its low 16 bits";
+    EXPECT_TRUE(s.good());
     EXPECT_EQ(0u, out.str().size());
 
     std::istringstream in(std::string("\0\0\2\0hi", 6));
