@@ -1,5 +1,6 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "config/cfgmgr.h"
 #include "document/bitmap.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
@@ -81,6 +82,7 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
@@ -98,6 +100,8 @@ int QVApplication::TermInstance(int status)
     WaitCursor wait;
     ExitObjectModules();
     TermViewModes();
+    // Saves the recent files; the configurations still open go without a prompt.
+    ConfigManagerExit();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
