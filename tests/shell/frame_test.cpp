@@ -201,19 +201,19 @@ TEST(FrameHelp, EachPersonalityOpensItsOwnHelpFile)
     struct Case {
         const char* program;
         const char* helpFile;
-        bool (*made)(QVFrameWindow*);
+        const std::type_info& frameClass;
     };
     const Case cases[] = {
-        {"C:\\Tolmir\\tolmir.exe", "tolmir.hlp", [](QVFrameWindow* f) { return typeid(*f) == typeid(QVFrameWindow); }},
-        {"C:\\Tolmir\\zt500.exe", "zt500.hlp", [](QVFrameWindow* f) { return dynamic_cast<QVFrameWindowSF*>(f) != nullptr; }},
-        {"C:\\Tolmir\\vextal.exe", "vextal.hlp", [](QVFrameWindow* f) { return dynamic_cast<QVFrameWindowV*>(f) != nullptr; }},
+        {"C:\\Tolmir\\tolmir.exe", "tolmir.hlp", typeid(QVFrameWindow)},
+        {"C:\\Tolmir\\zt500.exe", "zt500.hlp", typeid(QVFrameWindowSF)},
+        {"C:\\Tolmir\\vextal.exe", "vextal.hlp", typeid(QVFrameWindowV)},
     };
     seam::SetWinHelp(&RecordHelp);
     for (const Case& k : cases) {
         g_help.clear();
         QVFrameWindow* frame = testenv::OpenTestFrame(k.program);
         ASSERT_TRUE(frame->HWindow) << k.program;
-        EXPECT_TRUE(k.made(frame)) << k.program;
+        EXPECT_TRUE(typeid(*frame) == k.frameClass) << k.program;
         ShowHelpTopic("Palette");
         EXPECT_TRUE(frame->CanClose());
         HWND h = frame->HWindow;
