@@ -27,5 +27,8 @@ void ConfigWindowSetTitle(QVMDIChildWindow* window, const char* title);
 bool FileMenuSave(QVConfig* config);
 // QVFrameWindow::IsClosing through the main frame pointer; false without it.
 bool FrameIsClosing();
+// QVFrameWindow::IsMaximizeView through the main frame pointer; the setting
+// "MaximizeView" without it.
+bool FrameIsMaximizeView();
 // Rebuilds the device-library tree view when it exists.
 void RefreshTreeView();

@@ -65,10 +65,8 @@ QVMDIChildWindow* CreateConfigWindow(QVView* view, QVConfig* config)
 {
     TMDIClient* client = FrameClient();
     if (!client) return nullptr;
-    bool maximized = false;
-    bool activeMaximized = client->GetActiveMDIChildHandle(&maximized) && maximized;
     QVMDIChildWindow* window = new QVMDIChildWindow(*client, view, config);
-    if (activeMaximized || ReadSettingBool("MaximizeView", true)) window->Attr.Style |= WS_MAXIMIZE;
+    if (FrameIsMaximizeView()) window->Attr.Style |= WS_MAXIMIZE;
     if (!window->Create()) {
         delete window;
         return nullptr;

@@ -6,6 +6,7 @@ MessageBoxFn g_messageBox = nullptr;
 TickFn g_tick = nullptr;
 KeyStateFn g_keyState = nullptr;
 BeepFn g_beep = nullptr;
+WinHelpFn g_winHelp = nullptr;
 std::string g_programFolder;
 std::string g_programFile;
 std::string g_winIni;
@@ -61,6 +62,12 @@ BOOL WriteWinIniString(const char* section, const char* key, const char* value)
     if (!g_winIni.empty())
         return ::WritePrivateProfileStringA(section, key, value, g_winIni.c_str());
     return ::WriteProfileStringA(section, key, value);
+}
+
+void SetWinHelp(WinHelpFn fn) { g_winHelp = fn; }
+BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data)
+{
+    return g_winHelp ? g_winHelp(window, file, command, data) : ::WinHelpA(window, file, command, data);
 }
 
 } // namespace seam

@@ -39,4 +39,9 @@ void SetWinIniFile(const std::string& path);
 DWORD GetWinIniString(const char* section, const char* key, const char* def, char* buf, DWORD size);
 BOOL WriteWinIniString(const char* section, const char* key, const char* value);
 
+// The help engine (WinHelp).
+using WinHelpFn = BOOL (*)(HWND window, const char* file, UINT command, ULONG_PTR data);
+void SetWinHelp(WinHelpFn fn);
+BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data);
+
 } // namespace seam

@@ -18,5 +18,10 @@ bool FileMenuSave(QVConfig* config)
 
 bool FrameIsClosing() { return MainFrameWindow && MainFrameWindow->IsClosing(); }
 
+bool FrameIsMaximizeView()
+{
+    return MainFrameWindow ? MainFrameWindow->IsMaximizeView() : ReadSettingBool("MaximizeView", true);
+}
+
 // The device-library tree view does not exist yet.
 void RefreshTreeView() {}

@@ -1,4 +1,6 @@
 #include "shell/frame.h"
+#include "shell/framesf.h"
+#include "shell/framev.h"
 #include "shell/statbar.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
@@ -6,6 +8,7 @@
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"
 #include "qv/qvini.h"
+#include "platform/seams.h"
 
 namespace {
 // Restores the previous cursor when a start-up step ends, also by a throw.
@@ -160,14 +163,29 @@ bool QVFrameWindow::CanClose()
 {
     closing = 1;
     StopPollTimer();
+    WriteSettingWindowRect("FramePosition", Attr);
+    WriteSettingBool("MaximizeView", IsMaximizeView());
+    WriteSettingBool("MaximizeFrame", IsZoomed());
+    // The configurations that agree to close list themselves afresh.
+    ClearAutoLoadList();
     if (!TMDIFrame::CanClose()) {
         closing = 0;
         StartPollTimer();
         return false;
     }
-    WriteSettingWindowRect("FramePosition", Attr);
-    WriteSettingBool("MaximizeFrame", IsZoomed());
+    if (helpUsed) {
+        seam::WinHelp(HWindow, nullptr, HELP_QUIT, 0);
+        helpUsed = 0;
+    }
     return true;
+}
+
+bool QVFrameWindow::IsMaximizeView()
+{
+    bool maximized = false;
+    TMDIClient* client = GetClientWindow();
+    if (client && client->HWindow && client->GetActiveMDIChildHandle(&maximized)) return maximized;
+    return ReadSettingBool("MaximizeView", true);
 }
 
 void QVFrameWindow::EnableFrame(bool enable)
@@ -192,14 +210,18 @@ void QVFrameWindow::HelpOnKeyword(const char* keyword)
     char dir[MAX_PATH];
     GetExeDirectory(dir, sizeof dir);
     RWCString file = RWCString(dir) + HelpFileName();
-    if (::WinHelpA(HWindow, file, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(keyword))) helpUsed = 1;
+    if (seam::WinHelp(HWindow, file, HELP_PARTIALKEY, reinterpret_cast<ULONG_PTR>(keyword))) helpUsed = 1;
 }
 
 QVFrameWindow* CreateFrameWindow(const char* title)
 {
     int p = GetPersonality();
     PRECONDITION(p >= 0 && p <= 2);
-    return new QVFrameWindow(nullptr, title);
+    switch (p) {
+    case 1: return new QVFrameWindowSF(nullptr, title);
+    case 2: return new QVFrameWindowV(nullptr, title);
+    default: return new QVFrameWindow(nullptr, title);
+    }
 }
 
 HWND GetFrameWindowHandle(const QVFrameWindow* frame) { return frame ? frame->HWindow : nullptr; }

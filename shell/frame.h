@@ -25,6 +25,9 @@ public:
     virtual void StartUp();
     bool CanClose() override;
     virtual void EnableFrame(bool enable);
+    // New document windows open maximised: as the active child is, or as the
+    // setting says when there is none.
+    virtual bool IsMaximizeView();
     virtual bool IsClosing() { return closing != 0; }
     virtual bool IsStartingUp() { return startingUp != 0; }
     bool Execute(QVUserCommand& command) override;

@@ -1,5 +1,6 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "config/cfgmgr.h"
 #include "document/bitmap.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
@@ -105,6 +106,7 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
@@ -122,6 +124,8 @@ int QVApplication::TermInstance(int status)
     QVcursorWait wait;
     ExitObjectModules();
     TermViewModes();
+    // Saves the recent files; the configurations still open go without a prompt.
+    ConfigManagerExit();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.

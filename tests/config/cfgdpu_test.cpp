@@ -3,10 +3,13 @@
 #include "config/cfgtest.h"
 #include "document/testobjs.h"
 #include "platform/seams.h"
+#include "qv/qverror.h"
+#include "support/countedundo.h"
 #include <gtest/gtest.h>
 #include <set>
 
 using namespace viewtest;
+using testenv::CountedUndo;
 
 namespace {
 
@@ -91,6 +94,33 @@ TEST(IdCounters, NextIdPerKindAndOnlyReferredIdsKeepTheirNumbers)
     }
 }
 
+namespace {
+// Writes down what a command's menu item was told.
+struct RecordingApprover : QVApprover {
+    std::string calls;
+    void Enable(bool on) override { calls += on ? "enable;" : "grey;"; }
+    void Disable() override { calls += "disable;"; }
+    void Delete() override { calls += "delete;"; }
+    void Check(bool on) override { calls += on ? "check;" : "nocheck;"; }
+    void Uncheck() override { calls += "uncheck;"; }
+    void SetText(const char* text) override { calls += std::string("text ") + (text ? text : "") + ";"; }
+};
+
+// What executing the command did: handled or passed on, or the error thrown,
+// and the configuration's undo list afterwards.
+std::string Executed(QVConfig& config, unsigned long id)
+{
+    QVUserCommand command(id);
+    std::string answer;
+    try {
+        answer = config.Execute(command) ? "handled" : "passed";
+    } catch (const QVerror& e) {
+        answer = "error " + std::to_string(e.code);
+    }
+    return answer + ", undo " + std::to_string(config.UndoCount());
+}
+} // namespace
+
 TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
 {
     ResetProgramGlobals();
@@ -100,13 +130,27 @@ TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
     EXPECT_EQ(RWCString("C:\\views\\a.qvw"), c->GetName());
     EXPECT_TRUE(c->IsUntitled());
     EXPECT_NE(nullptr, c->PollAction());
-    QVConfig base("C:\\views\\b.qvw");
-    QVApprover approver;
-    for (unsigned long id : {24321ul, 124ul, 1ul}) {
-        QVUserCommand command(id);
-        EXPECT_EQ(base.Execute(command), c->Execute(command)) << id;
-        EXPECT_EQ(base.Query(command, approver), c->Query(command, approver)) << id;
+
+    // Side by side with a plain configuration in the same state: the
+    // configuration's own commands (compile to close, undo) and others.
+    QVConfig base("C:\\views\\a.qvw");
+    int deaths = 0;
+    for (QVConfig* each : {&base, c.get()}) {
+        each->AdoptView(new QVView, nullptr);
+        each->AddUndo(new CountedUndo(&deaths, "cut"));
+        each->AddUndo(new CountedUndo(&deaths, "paste"));
     }
+    for (unsigned long id : {117ul, 118ul, 119ul, 120ul, 121ul, 122ul, 123ul, 124ul, 24321ul, 1ul, 125ul, 24310ul}) {
+        QVUserCommand asked(id), askedTS(id);
+        RecordingApprover item, itemTS;
+        EXPECT_EQ(base.Query(asked, item), c->Query(askedTS, itemTS)) << id;
+        EXPECT_EQ(item.calls, itemTS.calls) << id;
+    }
+    // Executed: the commands that open nothing (close without a window, undo,
+    // deactivate) and unknown ones.
+    for (unsigned long id : {124ul, 24321ul, 119ul, 1ul, 125ul})
+        EXPECT_EQ(Executed(base, id), Executed(*c, id)) << id;
+
     // The processors' configurations are not made here.
     seam::SetProgramFile("C:\\Tolmir\\zt500.exe");
     ResetProgramGlobals();

@@ -8,20 +8,14 @@
 #include "link/shellsvc.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "support/countedundo.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 
 using namespace cfgtest;
+using testenv::CountedUndo;
 
 namespace {
-
-class CountedUndo : public UndoObjectBase {
-public:
-    CountedUndo(const char* d, int* deaths) : UndoObjectBase(d), deaths(deaths) {}
-    ~CountedUndo() override { ++*deaths; }
-    void Undo() override {}
-    int* deaths;
-};
 
 class File : public ::testing::Test {
 protected:
@@ -44,7 +38,7 @@ protected:
         owned.reset(c);
         return c;
     }
-    void Touch(QVConfig* c) { c->AddUndo(new CountedUndo("cut", &deaths)); }
+    void Touch(QVConfig* c) { c->AddUndo(new CountedUndo(&deaths, "cut")); }
     bool Has(const char* name) { return testenv::Exists(dir.file(name)); }
     FrameScope frame;
     testenv::TempDir dir;

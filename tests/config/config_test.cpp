@@ -7,20 +7,14 @@
 #include "document/view.h"
 #include "document/viewmode.h"
 #include "qv/qvini.h"
+#include "support/countedundo.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 
 using namespace viewtest;
+using testenv::CountedUndo;
 
 namespace {
-
-class CountedUndo : public UndoObjectBase {
-public:
-    CountedUndo(const char* d, int* deaths) : UndoObjectBase(d), deaths(deaths) {}
-    ~CountedUndo() override { ++*deaths; }
-    void Undo() override {}
-    int* deaths;
-};
 
 // A configuration with a view read from a file: ids already in use.
 struct Loaded {
@@ -131,15 +125,15 @@ TEST(ConfigIds, UndoListKeepsTheNewestRecords)
     QVConfig config("C:\\views\\undo.qvw");
     config.New();
     IniWriteString("Tolmir", "UndoLevels", "2");
-    config.GetView()->AddUndo(new CountedUndo("one", &deaths));
-    config.GetView()->AddUndo(new CountedUndo("two", &deaths));
-    config.GetView()->AddUndo(new CountedUndo("three", &deaths));
+    config.GetView()->AddUndo(new CountedUndo(&deaths, "one"));
+    config.GetView()->AddUndo(new CountedUndo(&deaths, "two"));
+    config.GetView()->AddUndo(new CountedUndo(&deaths, "three"));
     EXPECT_EQ(1, deaths);
     EXPECT_EQ(2u, config.UndoCount());
     EXPECT_EQ(RWCString("three"), config.NewestUndo()->GetDescription());
     EXPECT_TRUE(config.IsModified());
     IniWriteString("Tolmir", "UndoLevels", "0");
-    config.AddUndo(new CountedUndo("gone", &deaths));
+    config.AddUndo(new CountedUndo(&deaths, "gone"));
     EXPECT_EQ(4, deaths);
     EXPECT_EQ(0u, config.UndoCount());
     IniWriteString("Tolmir", "UndoLevels", nullptr);
@@ -147,12 +141,28 @@ TEST(ConfigIds, UndoListKeepsTheNewestRecords)
 
 TEST(ConfigIds, DestroyingTheConfigurationTakesItsViewAndOptions)
 {
-    int deaths = 0;
+    struct CountedView : QVView {
+        explicit CountedView(int* deaths) : deaths(deaths) {}
+        ~CountedView() override { ++*deaths; }
+        int* deaths;
+    };
+    struct CountedOptions : QVCompileOptions {
+        explicit CountedOptions(int* deaths) : deaths(deaths) {}
+        ~CountedOptions() override { ++*deaths; }
+        int* deaths;
+    };
+    int views = 0, options = 0, undos = 0;
     {
         QVConfig config("C:\\views\\gone.qvw");
-        config.AdoptView(new QVView, new QVCompileOptions);
-        ASSERT_NE(nullptr, config.GetCompileOptions());
-        config.AddUndo(new CountedUndo("kept", &deaths));
+        auto* view = new CountedView(&views);
+        auto* opts = new CountedOptions(&options);
+        config.AdoptView(view, opts);
+        ASSERT_EQ(view, config.GetView());
+        ASSERT_EQ(opts, config.GetCompileOptions());
+        config.AddUndo(new CountedUndo(&undos, "kept"));
+        EXPECT_EQ(0, views + options + undos);
     }
-    EXPECT_EQ(1, deaths);
+    EXPECT_EQ(1, views);
+    EXPECT_EQ(1, options);
+    EXPECT_EQ(1, undos);
 }

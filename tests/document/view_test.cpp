@@ -5,6 +5,7 @@
 #include "document/testobjs.h"
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/countedundo.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace viewtest;
+using testenv::CountedUndo;
 
 namespace {
 
@@ -70,14 +72,6 @@ QVView* ReadAttributes(const std::string& attributes)
 }
 
 std::string Le16(int v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
-
-class CountedUndo : public UndoObjectBase {
-public:
-    explicit CountedUndo(int* deaths) : UndoObjectBase("edit"), deaths(deaths) {}
-    ~CountedUndo() override { ++*deaths; }
-    void Undo() override {}
-    int* deaths;
-};
 
 } // namespace
 

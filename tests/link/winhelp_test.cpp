@@ -1,5 +1,9 @@
 #include "link/winhelp.h"
 #include "link/qvglobal.h"
+#include "platform/seams.h"
+#include "platform/tmdi.h"
+#include "shell/frame.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 
@@ -99,16 +103,58 @@ TEST(ProgramMessageBox, CaptionIsThePersonalityUnlessGiven)
     EXPECT_EQ("Text", boxes[0].text);
     EXPECT_EQ(PersonalityName(), boxes[0].caption);
     EXPECT_EQ(UINT(MB_YESNO), boxes[0].flags);
-    EXPECT_EQ(GetMainWindowHandle(), boxes[0].owner);
+    EXPECT_EQ(nullptr, boxes[0].owner); // no frame, no splash
     EXPECT_EQ("Mine", boxes[1].caption);
     EXPECT_EQ(UINT(MB_OK | MB_ICONSTOP), boxes[1].flags);
     testenv::ClearMessageBoxes();
 }
 
+TEST(ProgramMessageBox, WithoutAnOwnerTheMainFrameOrItsFocusedChildOwns)
+{
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_TRUE(frame->HWindow);
+    HWND main = frame->HWindow;
+    HWND client = frame->GetClientWindow()->HWindow;
+    TestWindow other(0, 0, 50, 50);
+    testenv::ClearMessageBoxes();
+    ::SetFocus(client);
+    HWND focusedChild = ::GetFocus();
+    ShowMessageBox(nullptr, "focused child", nullptr, MB_OK);
+    ::SetFocus(nullptr);
+    HWND noFocus = ::GetFocus();
+    ShowMessageBox(nullptr, "no focus", nullptr, MB_OK);
+    ShowMessageBox(other.hwnd, "given", nullptr, MB_OK);
+    auto boxes = testenv::MessageBoxes();
+    testenv::ClearMessageBoxes();
+    testenv::CloseTestFrame(frame);
+
+    ASSERT_EQ(3u, boxes.size());
+    EXPECT_EQ(client, focusedChild);
+    EXPECT_EQ(client, boxes[0].owner);
+    EXPECT_EQ(nullptr, noFocus);
+    EXPECT_EQ(main, boxes[1].owner);
+    EXPECT_EQ(other.hwnd, boxes[2].owner);
+}
+
+namespace {
+struct HelpCall { HWND window; std::string file; UINT command; std::string keyword; };
+std::vector<HelpCall> g_help;
+BOOL RecordHelp(HWND window, const char* file, UINT command, ULONG_PTR data)
+{
+    const char* keyword = command == HELP_PARTIALKEY ? reinterpret_cast<const char*>(data) : nullptr;
+    g_help.push_back({window, file ? file : "", command, keyword ? keyword : ""});
+    return TRUE;
+}
+} // namespace
+
 TEST(WindowHelpers, NothingBeforeTheFrame)
 {
     ASSERT_EQ(nullptr, MainFrameWindow);
+    g_help.clear();
+    seam::SetWinHelp(&RecordHelp);
     ShowHelpTopic("Palette");
+    seam::SetWinHelp(nullptr);
+    EXPECT_TRUE(g_help.empty());
     CloseMainWindow();
     MSG msg;
     EXPECT_FALSE(::PeekMessageA(&msg, nullptr, WM_CLOSE, WM_CLOSE, PM_NOREMOVE));

@@ -1,15 +1,26 @@
+#include "config/cfgmgr.h"
+#include "config/cfgtest.h"
+#include "config/cfgwin.h"
+#include "config/config.h"
 #include "shell/frame.h"
+#include "shell/framesf.h"
+#include "shell/framev.h"
 #include "shell/statbar.h"
 #include "shell/tolmir.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
+#include "link/winhelp.h"
 #include "qv/qvini.h"
 #include "platform/seams.h"
+#include "platform/tapp.h"
+#include "support/countedundo.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <typeinfo>
 
 namespace {
 class Frame : public ::testing::Test {
@@ -21,6 +32,9 @@ protected:
     }
     void TearDown() override
     {
+        ConfigManagerExit();
+        TApplication::DeleteCondemned();
+        testenv::ClearMessageBoxes();
         testenv::CloseTestFrame(frame);
         DpuShutdown();
         StopPollTimer();
@@ -79,6 +93,158 @@ TEST_F(Frame, ClosingSavesThePlacement)
     ASSERT_TRUE(ReadSettingWindowRect("FramePosition", x, y, w, h));
     EXPECT_EQ(640, w);
     EXPECT_EQ(480, h);
+}
+
+namespace {
+std::string AutoLoadEntry(int i)
+{
+    char key[16];
+    std::snprintf(key, sizeof key, "AutoLoad%i", i);
+    return ReadSettingString(key, "").str();
+}
+
+void StaleAutoLoadList()
+{
+    for (int i = 1; i <= 3; ++i) {
+        char key[16], value[32];
+        std::snprintf(key, sizeof key, "AutoLoad%i", i);
+        std::snprintf(value, sizeof value, "C:\\old\\stale%i.qvw", i);
+        WriteSettingString(key, value);
+    }
+}
+} // namespace
+
+TEST_F(Frame, ClosingListsOnlyTheViewsOpenNow)
+{
+    testenv::TempDir dir;
+    std::string path = dir.file("open.qvw");
+    cfgtest::WriteView(path);
+    QVConfig* config = OpenConfiguration(path.c_str());
+    ASSERT_NE(nullptr, config);
+    int deaths = 0;
+    config->AddUndo(new testenv::CountedUndo(&deaths));
+
+    // The save prompt cancelled: the close is refused and the old list is gone.
+    StaleAutoLoadList();
+    testenv::QueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_FALSE(frame->CanClose());
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_TRUE(PollTimerRunning());
+    for (int i = 1; i <= 3; ++i) EXPECT_EQ("", AutoLoadEntry(i)) << i;
+
+    // The changes discarded: the open view alone is listed.
+    StaleAutoLoadList();
+    testenv::QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(frame->CanClose());
+    EXPECT_EQ(path, AutoLoadEntry(1));
+    EXPECT_EQ("", AutoLoadEntry(2));
+    EXPECT_EQ("", AutoLoadEntry(3));
+    EXPECT_EQ(2u, testenv::MessageBoxes().size());
+    ClearAutoLoadList();
+}
+
+TEST_F(Frame, NewViewsOpenAsTheActiveViewIsOrAsTheSettingSays)
+{
+    HWND client = frame->GetClientWindow()->HWindow;
+    auto window = [](QVConfig* c) { return c ? ConfigWindowHandle(c->GetWindow()) : nullptr; };
+    auto zoomed = [&](QVConfig* c) { return ::IsZoomed(window(c)) != FALSE; };
+
+    // No view open: the setting decides.
+    WriteSettingBool("MaximizeView", false);
+    QVConfig* alone = NewConfiguration();
+    ASSERT_NE(nullptr, window(alone));
+    EXPECT_FALSE(zoomed(alone));
+    CloseConfiguration(alone);
+    WriteSettingBool("MaximizeView", true);
+    QVConfig* first = NewConfiguration();
+    ASSERT_NE(nullptr, window(first));
+    EXPECT_TRUE(zoomed(first));
+
+    // Otherwise the active view does, whatever the setting says.
+    ::SendMessageA(client, WM_MDIRESTORE, reinterpret_cast<WPARAM>(window(first)), 0);
+    ASSERT_FALSE(zoomed(first));
+    EXPECT_FALSE(frame->IsMaximizeView());
+    QVConfig* second = NewConfiguration();
+    ASSERT_NE(nullptr, window(second));
+    EXPECT_FALSE(zoomed(second));
+    WriteSettingBool("MaximizeView", false);
+    ::SendMessageA(client, WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(window(second)), 0);
+    EXPECT_TRUE(frame->IsMaximizeView());
+    QVConfig* third = NewConfiguration();
+    EXPECT_TRUE(zoomed(third));
+
+    // Closing keeps the active view's state for the next start.
+    EXPECT_TRUE(frame->CanClose());
+    EXPECT_TRUE(ReadSettingBool("MaximizeView", false));
+    WriteSettingString("MaximizeView", nullptr);
+}
+
+namespace {
+struct HelpCall {
+    HWND window;
+    std::string file;
+    UINT command;
+    std::string keyword;
+};
+std::vector<HelpCall> g_help;
+BOOL g_helpAnswer = TRUE;
+BOOL RecordHelp(HWND window, const char* file, UINT command, ULONG_PTR data)
+{
+    const char* keyword = command == HELP_PARTIALKEY ? reinterpret_cast<const char*>(data) : nullptr;
+    g_help.push_back({window, file ? file : "", command, keyword ? keyword : ""});
+    return g_helpAnswer;
+}
+} // namespace
+
+TEST(FrameHelp, EachPersonalityOpensItsOwnHelpFile)
+{
+    struct Case {
+        const char* program;
+        const char* helpFile;
+        const std::type_info& frameClass;
+    };
+    const Case cases[] = {
+        {"C:\\Tolmir\\tolmir.exe", "tolmir.hlp", typeid(QVFrameWindow)},
+        {"C:\\Tolmir\\zt500.exe", "zt500.hlp", typeid(QVFrameWindowSF)},
+        {"C:\\Tolmir\\vextal.exe", "vextal.hlp", typeid(QVFrameWindowV)},
+    };
+    seam::SetWinHelp(&RecordHelp);
+    for (const Case& k : cases) {
+        g_help.clear();
+        QVFrameWindow* frame = testenv::OpenTestFrame(k.program);
+        ASSERT_TRUE(frame->HWindow) << k.program;
+        EXPECT_TRUE(typeid(*frame) == k.frameClass) << k.program;
+        ShowHelpTopic("Palette");
+        EXPECT_TRUE(frame->CanClose());
+        HWND h = frame->HWindow;
+        testenv::CloseTestFrame(frame);
+        StopPollTimer();
+        // The topic from the program folder's file, and the help engine told
+        // to quit when the frame closes.
+        ASSERT_EQ(2u, g_help.size()) << k.program;
+        EXPECT_EQ(h, g_help[0].window);
+        EXPECT_EQ(testenv::ProgramDir() + k.helpFile, g_help[0].file);
+        EXPECT_EQ(UINT(HELP_PARTIALKEY), g_help[0].command);
+        EXPECT_EQ("Palette", g_help[0].keyword);
+        EXPECT_EQ(UINT(HELP_QUIT), g_help[1].command);
+    }
+    seam::SetWinHelp(nullptr);
+}
+
+TEST(FrameHelp, AFailedHelpCallLeavesNothingToQuit)
+{
+    seam::SetWinHelp(&RecordHelp);
+    g_help.clear();
+    g_helpAnswer = FALSE;
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ShowHelpTopic("Palette");
+    EXPECT_TRUE(frame->CanClose());
+    testenv::CloseTestFrame(frame);
+    StopPollTimer();
+    g_helpAnswer = TRUE;
+    seam::SetWinHelp(nullptr);
+    ASSERT_EQ(1u, g_help.size());
+    EXPECT_EQ(UINT(HELP_PARTIALKEY), g_help[0].command);
 }
 
 TEST_F(Frame, EnableFrameNests)

@@ -135,3 +135,31 @@ TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
     ::GetPrivateProfileStringA("Tolmir", "FramePosition", "", pos, sizeof pos, dir.file("qv.ini").c_str());
     EXPECT_STRNE("", pos) << "the frame writes its placement when it closes";
 }
+
+TEST_F(Program, RecentFilesAreReadAtStartAndWrittenAtExit)
+{
+    std::string kept = dir.file("kept.qvw");
+    testenv::WriteFile(kept, "");
+    std::string ini = dir.file("qv.ini");
+    auto set = [&](const char* key, const char* value) {
+        ::WritePrivateProfileStringA("Tolmir", key, value, ini.c_str());
+    };
+    auto get = [&](const char* key) {
+        char value[MAX_PATH] = "";
+        ::GetPrivateProfileStringA("Tolmir", key, "", value, sizeof value, ini.c_str());
+        return std::string(value);
+    };
+    // A file that is gone and a repeat drop out; the list closes up.
+    set("LastFile1", dir.file("gone.qvw").c_str());
+    set("LastFile2", kept.c_str());
+    set("LastFile3", kept.c_str());
+    Process p;
+    ASSERT_TRUE(p.Start(Exe("tolmir.exe"), "", dir.path()));
+    HWND frame = WaitForFrame(p);
+    ASSERT_NE(nullptr, frame);
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, p.Wait(15000));
+    EXPECT_EQ(kept, get("LastFile1"));
+    EXPECT_EQ("", get("LastFile2"));
+    EXPECT_EQ("", get("LastFile3"));
+}

@@ -5,11 +5,11 @@
 
 namespace testenv {
 
-QVFrameWindow* OpenTestFrame()
+QVFrameWindow* OpenTestFrame(const char* program)
 {
     ResetProgramGlobals();
-    seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
-    QVFrameWindow* frame = CreateFrameWindow("Tessalorium");
+    seam::SetProgramFile(program);
+    QVFrameWindow* frame = CreateFrameWindow(PersonalityName());
     if (frame->Create()) frame->Show(SW_SHOW);
     return frame;
 }

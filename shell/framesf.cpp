@@ -1,0 +1,5 @@
+#include "shell/framesf.h"
+
+QVFrameWindowSF::QVFrameWindowSF(TWindow* parent, const char* title) : QVFrameWindow(parent, title) {}
+
+QVFrameWindowSF::~QVFrameWindowSF() {}

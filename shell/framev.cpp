@@ -1,0 +1,5 @@
+#include "shell/framev.h"
+
+QVFrameWindowV::QVFrameWindowV(TWindow* parent, const char* title) : QVFrameWindow(parent, title) {}
+
+QVFrameWindowV::~QVFrameWindowV() {}
