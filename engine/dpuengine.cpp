@@ -763,9 +763,9 @@ int DpuEngine::devctl(uint32_t device, uint32_t command, uint32_t inLength, cons
 uint32_t DpuEngine::tio_logon(int* status)
 {
     if (Refuse(status, "tio_logon")) return 0;
-    // A caller logs on again only when it lost its link and made a new one:
-    // its older terminals have no reader left, and would each keep a copy of
-    // every print.
+    // A caller that logs on again is a link that died and came back without
+    // logging off: its older terminals have no reader left, and would each
+    // keep a copy of every print.
     for (auto it = terminals.begin(); it != terminals.end();)
         it = it->second.owner == caller ? terminals.erase(it) : std::next(it);
     while (nextTerminal == 0 || terminals.count(nextTerminal)) ++nextTerminal;
