@@ -88,8 +88,9 @@ void DpuEngine::ResetParameters()
 void DpuEngine::Print(const std::string& text)
 {
     for (auto& t : terminals) {
-        t.second += text;
-        if (t.second.size() > TerminalKeep) t.second.erase(0, t.second.size() - TerminalKeep);
+        std::string& out = t.second.output;
+        out += text;
+        if (out.size() > TerminalKeep) out.erase(0, out.size() - TerminalKeep);
     }
     if (outputHook) outputHook(outputUser, text.c_str());
 }
@@ -762,9 +763,14 @@ int DpuEngine::devctl(uint32_t device, uint32_t command, uint32_t inLength, cons
 uint32_t DpuEngine::tio_logon(int* status)
 {
     if (Refuse(status, "tio_logon")) return 0;
+    // A caller that logs on again is a link that died and came back without
+    // logging off: its older terminals have no reader left, and would each
+    // keep a copy of every print.
+    for (auto it = terminals.begin(); it != terminals.end();)
+        it = it->second.owner == caller ? terminals.erase(it) : std::next(it);
     while (nextTerminal == 0 || terminals.count(nextTerminal)) ++nextTerminal;
     uint32_t h = nextTerminal++;
-    terminals[h] = std::string();
+    terminals[h] = Terminal{caller, std::string()};
     return h;
 }
 
@@ -796,10 +802,11 @@ uint32_t DpuEngine::tio_read(uint32_t handle, void* buffer, uint32_t capacity, i
     if (Refuse(status, "tio_read")) return 0;
     auto it = terminals.find(handle);
     if (it == terminals.end()) { *status = 37; return 0; }
-    uint32_t n = static_cast<uint32_t>(std::min<size_t>(it->second.size(), buffer ? capacity : 0));
+    std::string& out = it->second.output;
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(out.size(), buffer ? capacity : 0));
     if (n) {
-        std::memcpy(buffer, it->second.data(), n);
-        it->second.erase(0, n);
+        std::memcpy(buffer, out.data(), n);
+        out.erase(0, n);
     }
     return n;
 }

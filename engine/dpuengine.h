@@ -161,7 +161,11 @@ private:
     uint32_t multiDropAddress = 0;
     std::string configurationName;
 
-    std::map<uint32_t, std::string> terminals; // handle -> output not yet read
+    struct Terminal {
+        int owner;          // the caller that logged it on
+        std::string output; // not yet read
+    };
+    std::map<uint32_t, Terminal> terminals; // by handle
     uint32_t nextTerminal = 1;
     std::string input;
 

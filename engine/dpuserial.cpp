@@ -95,7 +95,8 @@ void DpuSerialServer::ServeOne()
         Line()->Unread(rest);
         engine->SetCaller(SerialCaller);
         if (Dispatch(head[1], &st)) Line()->Drain();
-    } catch (const QVerror&) {
+    } catch (...) {
+        // A failure of this call (a line error, no memory) ends only the call.
         FreeBlocks();
         Line()->Drain();
     }

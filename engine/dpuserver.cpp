@@ -1,11 +1,11 @@
 #include "engine/dpuserver.h"
 #include "engine/dpuserial.h"
+#include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include <cctype>
 #include <cstring>
+#include <new>
 #include <string>
-
-const char* const DpuServerClassName = "DPUmainWindow_Vextal_1.3";
 
 namespace {
 
@@ -68,10 +68,10 @@ int DpuServerWindow::Create(HINSTANCE instance, bool shared)
     wc.hInstance = instance;
     wc.hCursor = ::LoadCursorA(nullptr, reinterpret_cast<LPCSTR>(IDC_ARROW));
     wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-    wc.lpszClassName = DpuServerClassName;
+    wc.lpszClassName = DpuServerWindowClass;
     ::RegisterClassA(&wc);
 
-    window = ::CreateWindowExA(0, DpuServerClassName, server ? "QVDPUB" : "QVDPU", WS_OVERLAPPEDWINDOW,
+    window = ::CreateWindowExA(0, DpuServerWindowClass, server ? "QVDPUB" : "QVDPU", WS_OVERLAPPEDWINDOW,
                                CW_USEDEFAULT, CW_USEDEFAULT, 640, 400, nullptr, nullptr, instance, this);
     if (!window) return 4;
     text = ::CreateWindowExA(WS_EX_CLIENTEDGE, "EDIT", "",
@@ -140,6 +140,27 @@ void DpuServerWindow::Close()
 }
 
 LRESULT DpuServerWindow::Serve(WPARAM wp)
+{
+    // Nothing raised while serving may leave the window procedure, which
+    // would end the server: the call is answered with the error's status.
+    int failure = 0;
+    try {
+        return ServeCall(wp);
+    } catch (const QVerror& e) {
+        failure = e.code ? static_cast<int>(e.code) : 4;
+    } catch (const std::bad_alloc&) {
+        failure = 41;
+    } catch (...) {
+        failure = 4;
+    }
+    if (rpc) {
+        rpc->FreeBlocks();
+        rpc->SetCurrentCall(nullptr, nullptr);
+    }
+    return failure;
+}
+
+LRESULT DpuServerWindow::ServeCall(WPARAM wp)
 {
     if (!rpc) return 34;
     int channel = wp <= 50 ? static_cast<int>(wp) : -1;

@@ -6,8 +6,6 @@
 #include <windows.h>
 #include <memory>
 
-extern const char* const DpuServerClassName; // "DPUmainWindow_Vextal_1.3"
-
 class DpuServerWindow {
 public:
     // server 0 ("qvdpu.exe") or 1 ("qvdpub.exe -DPUB").
@@ -23,11 +21,13 @@ public:
     HWND Handle() const { return window; }
     DpuEngine& Engine() { return engine; }
 
-    // One call of message 0x439.
+    // One call of message 0x439; returns its transport status, also for an
+    // error raised while serving.
     LRESULT Serve(WPARAM channel);
     void Append(const char* text);
 
 private:
+    LRESULT ServeCall(WPARAM channel);
     static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     LRESULT OnMessage(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
     void Close();

@@ -213,6 +213,13 @@ public:
     ~QVdpuRIFCC() override {}
     // A new call starts on a clean line (the link drops what a failed call left).
     void BeginCall() override { if (link) link->Reset(); }
+    // Without framing, a call that fails anywhere leaves the rest of its answer
+    // on the line: it marks the line failed, so the next call waits for quiet.
+    uint32_t ReadData(void* buffer, uint32_t capacity, int* status) override;
+    void ReceiveReply() override;
+
+private:
+    void LineFailed();
 };
 
 // In-process client: refused with 34 unless given a link to a server.

@@ -98,3 +98,27 @@ RIFCom::RIFCom(QVSport* port, OverPort)
     if (port) link = new RPClinkCom(port);
     else standing = 16;
 }
+
+// ---------------------------------------------------------------------------
+// The serial client
+
+void QVdpuRIFCC::LineFailed()
+{
+    if (auto* line = dynamic_cast<RPClinkCom*>(link)) line->MarkFailed();
+}
+
+uint32_t QVdpuRIFCC::ReadData(void* buffer, uint32_t capacity, int* status)
+{
+    bool before = status && *status;
+    uint32_t n = RIFCom::ReadData(buffer, capacity, status);
+    if (!before && status && *status) LineFailed();
+    return n;
+}
+
+// A status before the reply comes from the transport, and the reply is then
+// never read.
+void QVdpuRIFCC::ReceiveReply()
+{
+    if (CallStatus()) LineFailed();
+    RIFCom::ReceiveReply();
+}

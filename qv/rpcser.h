@@ -22,8 +22,10 @@ public:
     void Read(void* buffer, uint32_t length, int* status) override;
 
     QVSport* Port() const { return port; }
-    // Whether a transfer has failed since the last reset.
+    // Whether a transfer, or the call it belongs to, has failed since the
+    // last reset.
     bool Failed() const { return failed; }
+    void MarkFailed() { failed = true; }
 
     // How long the line must stay quiet before a call after a failed one,
     // and the longest that wait may take.

@@ -3,11 +3,14 @@
 #include "document/view.h"
 #include "link/qvglobal.h"
 #include "platform/tdc.h"
+#include "support/hexbytes.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <sstream>
 #include <string>
+
+using testenv::ToHex;
 
 namespace {
 
@@ -64,17 +67,6 @@ std::string Bytes(QVObject& o)
     return out.str();
 }
 
-std::string Hex(const std::string& s)
-{
-    std::string h;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02X ", c);
-        h += b;
-    }
-    return h;
-}
-
 RegisterInfo Reg(QVRegTable* t, QVView* v) { return RegisterInfo{t, v, nullptr, 0, 0, 0}; }
 
 
@@ -90,17 +82,17 @@ TEST(RectangleObject, DefaultsAndAttributes)
     EXPECT_EQ(0, b.GetLayer());
     EXPECT_EQ(0, b.GetObjectId());
     EXPECT_FALSE(b.IsSelected() || b.IsRegistered() || b.IsShown());
-    EXPECT_EQ("E9 03 00 00 A1 0F 00 00 00 00 A2 0F 20 00 20 00 ", Hex(Bytes(b)));
+    EXPECT_EQ("E9 03 00 00 A1 0F 00 00 00 00 A2 0F 20 00 20 00", ToHex(Bytes(b)));
 
     b.Place(-5, 7, 100, 300);
     b.SetLayer(3);
     b.SetObjectId(0x12345);
-    EXPECT_EQ("E9 03 03 00 A1 0F FB FF 07 00 A2 0F 64 00 2C 01 D8 07 45 23 01 00 ", Hex(Bytes(b)));
+    EXPECT_EQ("E9 03 03 00 A1 0F FB FF 07 00 A2 0F 64 00 2C 01 D8 07 45 23 01 00", ToHex(Bytes(b)));
 
     // Beyond 16 bits the file holds the nearest end.
     b.Place(40000, -40000, 70000, 5);
     b.SetObjectId(0);
-    EXPECT_EQ("E9 03 03 00 A1 0F FF 7F 00 80 A2 0F FF 7F 05 00 ", Hex(Bytes(b)));
+    EXPECT_EQ("E9 03 03 00 A1 0F FF 7F 00 80 A2 0F FF 7F 05 00", ToHex(Bytes(b)));
 }
 
 TEST(RectangleObject, RoundTripThroughTheStream)

@@ -1,6 +1,7 @@
 #include "document/qvcolect.h"
 #include "qv/qvfile.h"
 #include "qv/strtools.h"
+#include "support/hexbytes.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdint>
@@ -8,6 +9,8 @@
 #include <random>
 #include <sstream>
 #include <vector>
+
+using testenv::ToHex;
 
 namespace {
 
@@ -116,14 +119,6 @@ const bool kRegistered = [] {
 std::string I16(int v) { return {static_cast<char>(v & 0xFF), static_cast<char>((v >> 8) & 0xFF)}; }
 std::string U32(uint32_t v) { return I16(v & 0xFFFF) + I16(v >> 16); }
 std::string Obj(short shortHand, const std::string& attrs) { return I16(1) + I16(shortHand) + attrs + I16(0); }
-std::string Hex(const std::string& s)
-{
-    static const char* d = "0123456789ABCDEF";
-    std::string h;
-    for (unsigned char c : s) { h += d[c >> 4]; h += d[c & 15]; h += ' '; }
-    return h;
-}
-
 std::string Save(QVCollectable& obj, long* count = nullptr)
 {
     std::ostringstream bytes;
@@ -180,7 +175,7 @@ protected:
 TEST_F(ObjectStreamTest, EachRangeIsEncodedAsLaidDown)
 {
     Bare bare;
-    EXPECT_EQ("01 00 5C 00 00 00 ", Hex(Save(bare)));
+    EXPECT_EQ("01 00 5C 00 00 00", ToHex(Save(bare)));
 
     Leaf leaf = SampleLeaf();
     std::string expected =
@@ -195,17 +190,17 @@ TEST_F(ObjectStreamTest, EachRangeIsEncodedAsLaidDown)
         "59 1B 02 00 00 00 68 69 "             // 7001: "hi"
         "29 23 05 00 06 00 07 00 08 00 "       // 9001
         "11 27 "                               // 10001
-        "00 00 ";
-    EXPECT_EQ(expected, Hex(Save(leaf)));
+        "00 00";
+    EXPECT_EQ(expected, ToHex(Save(leaf)));
 
     leaf.text = "";
     leaf.flag = false;
-    EXPECT_NE(std::string::npos, Hex(Save(leaf)).find("71 17 00 00 59 1B"));
+    EXPECT_NE(std::string::npos, ToHex(Save(leaf)).find("71 17 00 00 59 1B"));
 
     Node view;
     view.name = "v";
     view.children.emplace_back(new Bare);
-    EXPECT_EQ("01 00 5B 00 72 17 01 00 76 42 1F 01 00 5C 00 00 00 00 00 ", Hex(Save(view)));
+    EXPECT_EQ("01 00 5B 00 72 17 01 00 76 42 1F 01 00 5C 00 00 00 00 00", ToHex(Save(view)));
 }
 
 TEST_F(ObjectStreamTest, TreeRoundTripsAndCounts)

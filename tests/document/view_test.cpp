@@ -6,6 +6,7 @@
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
 #include "support/countedundo.h"
+#include "support/hexbytes.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -14,6 +15,8 @@
 
 using namespace viewtest;
 using testenv::CountedUndo;
+
+using testenv::ToHex;
 
 namespace {
 
@@ -28,17 +31,6 @@ protected:
     void TearDown() override { SetGlobalMode(MODE_GESTURE); }
     static RegisterInfo Top(QVRegTable* t) { return RegisterInfo{t, nullptr, nullptr, 0, 0, 0}; }
 };
-
-std::string Hex(const std::string& s)
-{
-    std::string h;
-    char b[4];
-    for (unsigned char c : s) {
-        std::snprintf(b, sizeof b, "%02X ", c);
-        h += b;
-    }
-    return h;
-}
 
 std::string AttributesOf(QVView& v)
 {
@@ -97,8 +89,8 @@ TEST_F(ViewCore, NewViewDefaults)
 TEST_F(ViewCore, AttributesAreWrittenInOrderAndAlways)
 {
     QVView v;
-    EXPECT_EQ("71 17 00 00 A1 0F FF FF FF FF A2 0F FF FF FF FF F9 03 00 00 FA 03 00 00 88 13 BF BF BF 02 ",
-              Hex(AttributesOf(v)));
+    EXPECT_EQ("71 17 00 00 A1 0F FF FF FF FF A2 0F FF FF FF FF F9 03 00 00 FA 03 00 00 88 13 BF BF BF 02",
+              ToHex(AttributesOf(v)));
 
     v.SetName("Main");
     v.SetWindowPosition(10, -20);
@@ -113,7 +105,7 @@ TEST_F(ViewCore, AttributesAreWrittenInOrderAndAlways)
     EXPECT_EQ(0u, bytes.find(std::string("\x71\x17\x04\x00Main\xA1\x0F\x0A\x00\xEC\xFF\xA2\x0F\x2C\x01\xC8\x00"
                                          "\xF9\x03\x01\x00\xFA\x03\x02\x00\x88\x13\x30\x20\x10\x02"
                                          "\x42\x1F\x01\x00\x50\x00", 40)))
-        << Hex(bytes);
+        << ToHex(bytes);
 }
 
 TEST_F(ViewCore, RoundTripKeepsAttributesAndZOrder)
@@ -175,10 +167,10 @@ TEST_F(ViewCore, OlderAttributesAndUnknownOnes)
     };
     for (const Case& c : cases) {
         std::unique_ptr<QVView> v(ReadAttributes(c.attributes));
-        ASSERT_NE(nullptr, v) << Hex(c.attributes);
-        EXPECT_EQ(TSize(c.w, c.h), v->WindowSize()) << Hex(c.attributes);
-        EXPECT_EQ(c.sizeMode, v->SizeMode()) << Hex(c.attributes);
-        EXPECT_EQ(c.positionMode, v->PositionMode()) << Hex(c.attributes);
+        ASSERT_NE(nullptr, v) << ToHex(c.attributes);
+        EXPECT_EQ(TSize(c.w, c.h), v->WindowSize()) << ToHex(c.attributes);
+        EXPECT_EQ(c.sizeMode, v->SizeMode()) << ToHex(c.attributes);
+        EXPECT_EQ(c.positionMode, v->PositionMode()) << ToHex(c.attributes);
     }
     // A nested thing that is no view object is dropped.
     std::string nestedView = Le16(8002) + Le16(1) + Le16(1) + Le16(0);

@@ -387,7 +387,10 @@ TEST(Engine, TerminalsEachGetTheOutputAndTypedTextIsEchoed)
     DpuEngine e;
     e.EnableTestControl(true);
     int st = 0;
-    uint32_t a = e.tio_logon(&st), b = e.tio_logon(&st);
+    e.SetCaller(11);
+    uint32_t a = e.tio_logon(&st);
+    e.SetCaller(12);
+    uint32_t b = e.tio_logon(&st);
     EXPECT_NE(a, b);
     e.tio_putoutstr(">>> System coming up", &st);
     e.tio_putchar(a, 'x', &st);
@@ -407,6 +410,38 @@ TEST(Engine, TerminalsEachGetTheOutputAndTypedTextIsEchoed)
     EXPECT_EQ(0, e.tio_logoff(a, &st));
     e.tio_read(a, buf, sizeof buf, &st);
     EXPECT_EQ(37, st);
+}
+
+TEST(Engine, LoggingOnAgainDropsTheCallersOlderTerminals)
+{
+    // A link that died and came back logs on again without logging off.
+    DpuEngine e;
+    e.EnableTestControl(true);
+    int st = 0;
+    e.SetCaller(12);
+    uint32_t other = e.tio_logon(&st);
+    e.SetCaller(11);
+    uint32_t first = e.tio_logon(&st);
+    uint32_t again = e.tio_logon(&st);
+    uint32_t last = e.tio_logon(&st);
+    ASSERT_EQ(0, st);
+    EXPECT_NE(first, again);
+    EXPECT_NE(again, last);
+    EXPECT_NE(std::string::npos, e.Report().find("\nterminals=2\n")) << e.Report();
+    e.tio_putoutstr("printed", &st);
+    char buf[64];
+    for (uint32_t gone : {first, again}) {
+        st = 0;
+        e.tio_read(gone, buf, sizeof buf, &st);
+        EXPECT_EQ(37, st) << gone;
+    }
+    st = 0;
+    uint32_t n = e.tio_read(last, buf, sizeof buf, &st);
+    EXPECT_EQ("printed", std::string(buf, n));
+    e.SetCaller(12);
+    n = e.tio_read(other, buf, sizeof buf, &st);
+    EXPECT_EQ("printed", std::string(buf, n)) << "another caller's terminal stays";
+    EXPECT_EQ(0, st);
 }
 
 TEST(Engine, DiagnosticTestsPrintAndFailOnHardwareFailure)

@@ -5,6 +5,7 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "support/serverproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -13,58 +14,11 @@
 
 namespace {
 
-std::string OwnFolder()
-{
-    char path[MAX_PATH];
-    DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-// The build puts the servers in the program folder beside tests\.
-void InstallServers()
-{
-    static bool done = false;
-    if (done) return;
-    for (const char* exe : {"qvdpu.exe", "qvdpub.exe"}) {
-        std::string from = OwnFolder() + "..\\program\\" + exe;
-        ASSERT_TRUE(::CopyFileA(from.c_str(), (testenv::ProgramDir() + exe).c_str(), FALSE)) << from;
-    }
-    done = true;
-}
-
-HWND RegisteredWindow(int server)
-{
-    QVRpcShMem shmem;
-    int st = 0;
-    HWND w = shmem.GetServerWindow(server, &st);
-    return w && ::IsWindow(w) ? w : nullptr;
-}
-
-bool WaitForServer(int server) { return testenv::PumpUntil([&] { return RegisteredWindow(server) != nullptr; }, 30000); }
-
-HANDLE ServerProcess(HWND w)
-{
-    DWORD pid = 0;
-    ::GetWindowThreadProcessId(w, &pid);
-    return pid ? ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE | PROCESS_QUERY_INFORMATION, FALSE, pid) : nullptr;
-}
-
-bool WaitForExit(HANDLE process, DWORD ms = 20000)
-{
-    return testenv::PumpUntil([&] { return ::WaitForSingleObject(process, 0) == WAIT_OBJECT_0; }, ms);
-}
-
-// Closes what a test started, by force if it will not go.
-void StopServer(int server)
-{
-    HWND w = RegisteredWindow(server);
-    if (!w) return;
-    HANDLE p = ServerProcess(w);
-    ::PostMessageA(w, WM_CLOSE, 0, 0);
-    if (p && !WaitForExit(p, 10000)) ::TerminateProcess(p, 1);
-    if (p) ::CloseHandle(p);
-}
+using serverproc::RegisteredWindow;
+using serverproc::StopServer;
+using serverproc::WaitForExit;
+using serverproc::WaitForServer;
+using serverproc::WindowProcess;
 
 int Status(QVdpuVirtual& c, int (QVdpuVirtual::*op)(uint32_t, int*), uint32_t word)
 {
@@ -90,12 +44,8 @@ class Server : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallServers();
-        static int n = 0;
-        char p[64];
-        std::snprintf(p, sizeof p, "QvE%lu_%d_", ::GetCurrentProcessId(), ++n);
-        prefix = p;
-        IniWriteString("communications", "ShMemName", p);
+        ASSERT_TRUE(serverproc::InstallServers());
+        prefix = serverproc::UsePrefix("E");
         IniWriteString("QVDPU", "TestControl", "True");
         ASSERT_EQ(nullptr, RegisteredWindow(0)) << "no server runs before the test";
     }
@@ -258,7 +208,7 @@ TEST_F(Server, ASecondServerEndsWith47)
 TEST_F(Server, ClosesWhenTheLastClientLeavesWithAutoClose)
 {
     auto client = Start("loc2", 0);
-    HANDLE process = ServerProcess(RegisteredWindow(0));
+    HANDLE process = WindowProcess(RegisteredWindow(0));
     ASSERT_TRUE(process);
     client.reset();
 
@@ -284,6 +234,46 @@ TEST_F(Server, ClosesWhenTheLastClientLeavesWithAutoClose)
     QVRpcShMem shmem;
     int st = 0;
     EXPECT_EQ(nullptr, shmem.GetServerWindow(0, &st)) << "the directory entry is cleared";
+}
+
+TEST_F(Server, StartAndCloseLeaveSerialLocationsAlone)
+{
+    auto client = Start("loc1", 0);
+    client.reset();
+    HANDLE process = WindowProcess(RegisteredWindow(0));
+    ASSERT_TRUE(process);
+    // From an empty program folder a start fails, and says so.
+    testenv::ClearMessageBoxes();
+    testenv::TempDir empty;
+    IniWriteString("Directories", "exepath", empty.path().c_str());
+    EXPECT_EQ(0, StartDpuServer("com1"));
+    IniWriteString("Directories", "exepath", nullptr);
+    EXPECT_TRUE(testenv::MessageBoxes().empty()) << "nothing was started";
+    // com1 is of server 0 as loc1 is; only the local location closes it.
+    EXPECT_EQ(0, CloseDpuServer(nullptr, "com1"));
+    EXPECT_FALSE(WaitForExit(process, 500));
+    EXPECT_EQ(0, CloseDpuServer(nullptr, "loc1"));
+    EXPECT_TRUE(WaitForExit(process));
+    ::CloseHandle(process);
+}
+
+TEST_F(Server, AnErrorWhileServingAnswersTheCallAndTheServerGoesOn)
+{
+    auto client = Start("loc1", 0);
+    HWND w = RegisteredWindow(0);
+    ASSERT_TRUE(w);
+    // The slot of loc5 cannot be mapped: its name belongs to another kind of object.
+    HANDLE squatter = ::CreateEventA(nullptr, TRUE, FALSE, (prefix + "loc5").c_str());
+    ASSERT_TRUE(squatter);
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(::SendMessageTimeoutA(w, RpcMessage, static_cast<WPARAM>(GetLocationIndex("loc5")), 0, SMTO_NORMAL,
+                                      10000, &result));
+    EXPECT_EQ(41u, result) << "memory problem";
+    ::CloseHandle(squatter);
+    ASSERT_TRUE(::IsWindow(w));
+    int st = 0;
+    EXPECT_NE(0u, client->tio_logon(&st));
+    EXPECT_EQ(0, st) << "the server still serves";
 }
 
 TEST_F(Server, ShowsTheTerminalTextInItsWindow)
@@ -345,7 +335,7 @@ TEST_F(Server, PreloadedConfigurationFromTheProfile)
 TEST_F(Server, AServerThatDiedLeavesCallsRefusedAndANewOneTakesOver)
 {
     auto client = Start("loc1", 0);
-    HANDLE process = ServerProcess(RegisteredWindow(0));
+    HANDLE process = WindowProcess(RegisteredWindow(0));
     ASSERT_TRUE(process);
     ::TerminateProcess(process, 9);
     ::WaitForSingleObject(process, 10000);
@@ -421,13 +411,6 @@ TEST(Factory, LocationKindsDecideTheClient)
     }
 }
 
-TEST(Factory, StartAndCloseLeaveSerialLocationsAlone)
-{
-    testenv::ClearMessageBoxes();
-    EXPECT_EQ(0, StartDpuServer("com1"));
-    EXPECT_EQ(0, CloseDpuServer(nullptr, "com1"));
-    EXPECT_TRUE(testenv::MessageBoxes().empty());
-}
 
 TEST(Factory, AServerThatCannotStartIsReportedAndRaises16)
 {

@@ -2,10 +2,11 @@
 // server answers, dead once it is gone (one beep, " Dead" in the link's
 // field), retried on the poll clock, and back when the server is.
 #include "link/dpulink.h"
+#include "engine/dpuengine.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
-#include "link/serverproc.h"
+#include "support/serverproc.h"
 #include "platform/seams.h"
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
@@ -50,6 +51,7 @@ protected:
         serverproc::StopServer(1);
         testenv::UseFakeTicks(false);
         IniWriteString("tolmir", "qvdpu_open", nullptr);
+        IniWriteString("QVDPU", "TestControl", nullptr);
         IniWriteString("communications", "ShMemName", nullptr);
         WriteSettingString("LinkPollTime", nullptr);
         seam::SetMessageBeep(nullptr);
@@ -203,4 +205,32 @@ TEST_F(Links, AKilledServerMarksTheLinksDeadOnceAndTheyComeBack)
     EXPECT_NE(0u, group);
     EXPECT_EQ(0, DpuPutString(A(), "back\n"));
     EXPECT_EQ(2, g_beeps);
+}
+
+TEST_F(Links, ALinkThatComesBackLeavesTheServerOneTerminalOfIts)
+{
+    // The server stays up; only the link gives up on it, and logs on again.
+    IniWriteString("QVDPU", "TestControl", "True");
+    IniWriteString("tolmir", "qvdpu_open", "False");
+    StartDpuServer("loc1");
+    ASSERT_TRUE(serverproc::WaitForServer(0));
+    CreateDpuLinks("/loc1");
+    ASSERT_FALSE(A()->IsDead());
+    uint32_t terminal = A()->TerminalHandle();
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const uint32_t fail[3] = {16, DpuFailReply, 1};
+        ASSERT_EQ(0, DpuDevCtl(A(), DpuTestDevice, DpuTestFail, sizeof fail, fail, 0, nullptr, nullptr));
+        EXPECT_EQ(16, DpuPutString(A(), "lost\n"));
+        ASSERT_TRUE(A()->IsDead());
+        RetryPeriodPasses();
+        ASSERT_FALSE(A()->IsDead());
+        EXPECT_NE(terminal, A()->TerminalHandle());
+        terminal = A()->TerminalHandle();
+    }
+    char report[4096];
+    uint32_t n = 0;
+    ASSERT_EQ(0, DpuDevCtl(A(), DpuTestDevice, DpuTestReport, 0, nullptr, sizeof report, report, &n));
+    std::string text(report, n);
+    EXPECT_NE(std::string::npos, text.find("\nterminals=1\n")) << text;
 }

@@ -5,7 +5,7 @@
 #include "link/dpustub.h"
 #include "engine/dpuengine.h"
 #include "link/qvglobal.h"
-#include "link/serverproc.h"
+#include "support/serverproc.h"
 #include "platform/seams.h"
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"

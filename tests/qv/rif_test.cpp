@@ -75,7 +75,7 @@ TEST(RpcTrace, LevelNeverGoesBelowZero)
 TEST(RpcTrace, CallsAreTracedOnlyWhileTheLevelIsRaised)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 00 00 00 00");
+    link->script = FromHex("00 00 00 00 00 00 00 00");
     QVdpuRIFCC client(link);
     int st = 0;
     ::testing::internal::CaptureStdout();
@@ -91,7 +91,7 @@ TEST(RpcTrace, CallsAreTracedOnlyWhileTheLevelIsRaised)
 TEST(RIFCom, ReadDataTakesTheCountThenAtMostTheCapacity)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("05 00 00 00 61 62 63 64 65 FF");
+    link->script = FromHex("05 00 00 00 61 62 63 64 65 FF");
     RIFCom rif(link);
     char buf[13] = {};
     int st = 0;

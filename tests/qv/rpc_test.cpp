@@ -5,6 +5,7 @@
 #include "qv/qvini.h"
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace rpctest;
@@ -135,10 +136,42 @@ TEST_F(ShMem, SlotTakesExactly32767Bytes)
 
 TEST_F(ShMem, ClientsOfOneThreadShareASlot)
 {
+    FakeEngine fake;
+    ServerWindow w;
+    w.Serve(&fake, 0);
+    // Another thread stands for another process: the slot's mutex is not its.
+    auto attachElsewhere = [] {
+        int refused = 0;
+        std::thread other([&refused] {
+            try {
+                QVdpuRIFCS c(0, 11);
+            } catch (const QVerror& e) {
+                refused = static_cast<int>(e.code);
+            }
+        });
+        other.join();
+        return refused;
+    };
     std::unique_ptr<QVdpuRIFCS> a(new QVdpuRIFCS(0, 11));
     std::unique_ptr<QVdpuRIFCS> b(new QVdpuRIFCS(0, 11));
+    EXPECT_EQ(19, attachElsewhere());
+    uint8_t* slotA = a->RpcShMem().Slot(11);
+    uint8_t* slotB = b->RpcShMem().Slot(11);
+    ASSERT_TRUE(slotA && slotB);
+    slotA[RpcSlotSize - 1] = 'q';
+    EXPECT_EQ('q', slotB[RpcSlotSize - 1]) << "one slot";
+    int st = 0;
+    EXPECT_EQ(3u, a->tio_logon(&st));
+    EXPECT_EQ(3u, b->tio_logon(&st));
+    EXPECT_EQ(0, st);
+    EXPECT_EQ(2, w.messages);
+
     a.reset();
-    std::unique_ptr<QVdpuRIFCS> c(new QVdpuRIFCS(0, 11));
+    EXPECT_EQ(19, attachElsewhere()) << "the other client still holds the slot";
+    EXPECT_EQ(3u, b->tio_logon(&st));
+    EXPECT_EQ(0, st);
+    b.reset();
+    EXPECT_EQ(0, attachElsewhere()) << "free once both are gone";
 }
 
 TEST_F(ShMem, CallsGoThroughTheSlotToTheRegisteredWindow)

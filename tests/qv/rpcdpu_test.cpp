@@ -290,17 +290,17 @@ TEST_P(GoldenTest, ClientSendsAndReadsTheRecordBytes)
 {
     const Golden& g = GetParam();
     auto* link = new ScriptLink;
-    link->script = Hex(g.reply);
+    link->script = FromHex(g.reply);
     QVdpuRIFCC client(link);
     EXPECT_EQ(g.results, g.call(client));
-    EXPECT_EQ(ToHex(Hex(g.request)), ToHex(link->written));
+    EXPECT_EQ(ToHex(FromHex(g.request)), ToHex(link->written));
     EXPECT_EQ(link->script.size(), link->readAt) << "every reply byte is read, nothing more";
 }
 
 TEST_P(GoldenTest, ServerReadsTheRequestAndAnswersInReadingOrder)
 {
     const Golden& g = GetParam();
-    std::string request = Hex(g.request);
+    std::string request = FromHex(g.request);
     auto* link = new ScriptLink;
     link->script = request.substr(2); // the class and code bytes are taken by the transport
     FakeEngine fake;
@@ -308,7 +308,7 @@ TEST_P(GoldenTest, ServerReadsTheRequestAndAnswersInReadingOrder)
     int st = 0;
     EXPECT_EQ(0, server.Dispatch(static_cast<uint8_t>(request[1]), &st));
     EXPECT_EQ(g.args, fake.args);
-    EXPECT_EQ(ToHex(Hex(g.reply)), ToHex(link->written));
+    EXPECT_EQ(ToHex(FromHex(g.reply)), ToHex(link->written));
     EXPECT_EQ(link->script.size(), link->readAt);
 }
 
@@ -414,7 +414,7 @@ TEST(DpuClient, DevctlLengthLimitsAndEmptyInput)
 {
     std::vector<char> big(32733);
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 00 00 00 00 00 00 00 00");
+    link->script = FromHex("00 00 00 00 00 00 00 00 00 00 00 00");
     QVdpuRIFCC client(link);
     EXPECT_EQ(44, client.devctl(4, 2, 32733, big.data(), 0, nullptr, nullptr));
     EXPECT_EQ(44, client.devctl(4, 2, 0, nullptr, 32733, big.data(), nullptr));
@@ -464,7 +464,7 @@ TEST(DpuClient, OtherOperationsLetExceptionsPass)
 TEST(DpuClient, GetValueWithoutTextReadsNoBlock)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 2A 00");
+    link->script = FromHex("00 00 00 00 2A 00");
     QVdpuRIFCC client(link);
     int st = 0;
     EXPECT_EQ(42, client.prm_getvalue(0x100, nullptr, &st));
@@ -475,7 +475,7 @@ TEST(DpuClient, GetValueWithoutTextReadsNoBlock)
 TEST(DpuClient, TransportFailureBecomesTheStatusAndStopsTheCall)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 2A 00");
+    link->script = FromHex("00 00 00 00 2A 00");
     link->writeFails = true;
     QVdpuRIFCC client(link);
     int st = 0;
@@ -488,7 +488,7 @@ TEST(DpuClient, ABlockLongerThanItsCapacityFailsWith4AndIsSteppedOver)
 {
     // A value text of 20 bytes where 13 fit.
     auto* link = new ScriptLink;
-    link->script = Hex("14 00 00 00") + std::string(19, 'A') + std::string(1, '\0') + Hex("00 00 00 00 05 00");
+    link->script = FromHex("14 00 00 00") + std::string(19, 'A') + std::string(1, '\0') + FromHex("00 00 00 00 05 00");
     QVdpuRIFCC client(link);
     char text[13 + 4];
     std::memset(text, 'z', sizeof text);
@@ -503,7 +503,7 @@ TEST(DpuClient, ABlockLongerThanItsCapacityFailsWith4AndIsSteppedOver)
 TEST(DpuClient, ValueTextIsTerminatedWhateverTheServerSends)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("0D 00 00 00") + std::string(13, 'A') + Hex("00 00 00 00 05 00");
+    link->script = FromHex("0D 00 00 00") + std::string(13, 'A') + FromHex("00 00 00 00 05 00");
     QVdpuRIFCC client(link);
     char text[13];
     int st = 0;
@@ -516,7 +516,7 @@ TEST(DpuClient, DevctlNeverWritesPastTheCallersOutputBuffer)
 {
     // The reply claims 10 bytes where the caller has room for 4.
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 0A 00 00 00 00 00 00 00  0A 00 00 00 31 32 33 34 35 36 37 38 39 30");
+    link->script = FromHex("00 00 00 00 0A 00 00 00 00 00 00 00  0A 00 00 00 31 32 33 34 35 36 37 38 39 30");
     QVdpuRIFCC client(link);
     char out[8];
     std::memset(out, 'z', sizeof out);
@@ -532,7 +532,7 @@ TEST(DpuClient, InfoGetKeepsTheCallersBufferAndBoundsTheServersCounts)
     // The server's record claims a 1000-byte buffer holding 50 entries and
     // sends a buffer block of 8 bytes without a terminator.
     auto* link = new ScriptLink;
-    link->script = Hex("18 00 00 00 00 00 00 01 00 00 00 02 00 00 00 01 00 00 00 E8 03 00 00 32 00 00 00 00"
+    link->script = FromHex("18 00 00 00 00 00 00 01 00 00 00 02 00 00 00 01 00 00 00 E8 03 00 00 32 00 00 00 00"
                        " 08 00 00 00 00 41 41 41 41 41 41 41  00 00 00 00");
     QVdpuRIFCC client(link);
     QVdpuInfo info(8);
@@ -554,7 +554,7 @@ TEST(DpuClient, InfoGetKeepsTheCallersBufferAndBoundsTheServersCounts)
 TEST(DpuClient, InfoGetWithAnEmptyRecordExchangesOnlyTheRecord)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00");
+    link->script = FromHex("18 00 00 00 00 00 00 00 00 00 00 00 00 00 00 01 00 00 00 00 00 00 00 00 00 00 00 00  00 00 00 00");
     QVdpuRIFCC client(link);
     QVdpuInfo info(0);
     int st = 0;
@@ -567,7 +567,7 @@ TEST(DpuClient, InfoGetWithAnEmptyRecordExchangesOnlyTheRecord)
 TEST(DpuClient, PcgReadNeverReportsMoreThanItRead)
 {
     auto* link = new ScriptLink;
-    link->script = Hex("02 00 00 00 41 42  00 00 00 00 00 10 00 00 01 00 00 00");
+    link->script = FromHex("02 00 00 00 41 42  00 00 00 00 00 10 00 00 01 00 00 00");
     QVdpuRIFCC client(link);
     char buf[16];
     uint32_t size = sizeof buf;
@@ -639,7 +639,7 @@ TEST(DpuServer, SizesInARequestAreCappedAtTheSlot)
     uint8_t codes[] = {DPU_pcg_read, DPU_tio_read};
     for (int i = 0; i < 2; ++i) {
         auto* link = new ScriptLink;
-        link->script = Hex("00 00 00 00") + Hex(cases[i].request);
+        link->script = FromHex("00 00 00 00") + FromHex(cases[i].request);
         ScriptServer server(&fake, link);
         int st = 0;
         EXPECT_EQ(0, server.Dispatch(codes[i], &st));
@@ -651,7 +651,7 @@ TEST(DpuServer, ABlockLongerThanTheRequestSaysFailsTheCall)
 {
     // pcg_addparms naming 1 id but sending 2.
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00  08 00 00 00 01 00 00 00 02 00 00 00");
+    link->script = FromHex("00 00 00 00 05 00 00 00 01 00 00 00 01 00 00 00  08 00 00 00 01 00 00 00 02 00 00 00");
     FakeEngine fake;
     ScriptServer server(&fake, link);
     int st = 0;
@@ -667,7 +667,7 @@ TEST(DpuServer, ImplementationExceptionsBecomeTheOperationsStatus)
         int cc_decompile(uint32_t, int*) override { throw 5; return 0; }
     } fake;
     auto* link = new ScriptLink;
-    link->script = Hex("00 00 00 00 00 00 00 00") + Hex("00 00 00 00 00 00 00 00");
+    link->script = FromHex("00 00 00 00 00 00 00 00") + FromHex("00 00 00 00 00 00 00 00");
     ScriptServer server(&fake, link);
     int st = 0;
     EXPECT_EQ(0, server.Dispatch(DPU_cc_start, &st));

@@ -3,6 +3,7 @@
 // was asked and answers with fixed results.
 #pragma once
 #include "qv/rpcdpu.h"
+#include "support/hexbytes.h"
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,31 +12,8 @@
 
 namespace rpctest {
 
-// "00 43 05 23" -> bytes.
-inline std::string Hex(const char* text)
-{
-    std::string out;
-    for (const char* p = text; *p;) {
-        while (*p == ' ') ++p;
-        if (!*p) break;
-        unsigned v = 0;
-        std::sscanf(p, "%2x", &v);
-        out += static_cast<char>(v);
-        p += 2;
-    }
-    return out;
-}
-
-inline std::string ToHex(const std::string& bytes)
-{
-    std::string out;
-    char t[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(t, sizeof t, out.empty() ? "%02X" : " %02X", c);
-        out += t;
-    }
-    return out;
-}
+using testenv::FromHex;
+using testenv::ToHex;
 
 // Records what is written; serves scripted bytes to reads.
 class ScriptLink : public RPClink {

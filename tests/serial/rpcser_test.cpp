@@ -9,25 +9,18 @@
 #include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "qv/rpcser.h"
+#include "support/hexbytes.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    std::string out;
-    char t[4];
-    for (unsigned char c : bytes) {
-        std::snprintf(t, sizeof t, out.empty() ? "%02X" : " %02X", c);
-        out += t;
-    }
-    return out;
-}
+using testenv::ToHex;
 
 std::unique_ptr<QVSport> Port(const char* word)
 {
@@ -71,6 +64,19 @@ public:
                 if (!answer.empty()) port->Write(answer.data(), static_cast<DWORD>(answer.size()));
                 if (pause) ::Sleep(pause);
                 if (!late.empty()) port->Write(late.data(), static_cast<DWORD>(late.size()));
+                port->WaitUntilSent();
+            } catch (const QVerror& e) {
+                request = std::string("error: ") + e.text.data();
+            }
+        });
+    }
+    // Runs a script of its own against the line on the worker thread.
+    void Play(std::function<void(QVSport&)> script)
+    {
+        Join();
+        worker = std::thread([=] {
+            try {
+                script(*port);
                 port->WaitUntilSent();
             } catch (const QVerror& e) {
                 request = std::string("error: ") + e.text.data();
@@ -139,7 +145,7 @@ TEST_F(SerialCalls, ACallIsItsRecordsAndBlocksAsRawBytes)
     EXPECT_EQ("", ::testing::internal::GetCapturedStdout()) << "nothing traced while the level is 0";
     EXPECT_EQ(0, st);
     peer->Join();
-    EXPECT_EQ("00 3D 00 00 00 00 05 00 00 00", Hex(peer->request));
+    EXPECT_EQ("00 3D 00 00 00 00 05 00 00 00", ToHex(peer->request));
 
     // A text block (count, text) before the six reply bytes.
     peer->Answer(14, std::string("\x03\0\0\0hi\0" "\0\0\0\0" "\x2A\0", 13));
@@ -154,7 +160,7 @@ TEST_F(SerialCalls, ACallIsItsRecordsAndBlocksAsRawBytes)
     EXPECT_STREQ("hi", text);
     EXPECT_EQ("\nCLI:prm_getvalue Wr14 Rd4 RDAT(3) Rd3 Rd6", trace);
     peer->Join();
-    EXPECT_EQ("00 34 00 00 00 00 01 12 00 00 01 00 00 00", Hex(peer->request));
+    EXPECT_EQ("00 34 00 00 00 00 01 12 00 00 01 00 00 00", ToHex(peer->request));
 }
 
 TEST_F(SerialCalls, AFailedCallLeavesNoBytesForTheNext)
@@ -178,7 +184,37 @@ TEST_F(SerialCalls, AFailedCallLeavesNoBytesForTheNext)
     EXPECT_EQ(0, st);
     EXPECT_STREQ("ok", text);
     peer->Join();
-    EXPECT_EQ("00 34 00 00 00 00 02 12 00 00 01 00 00 00", Hex(peer->request));
+    EXPECT_EQ("00 34 00 00 00 00 02 12 00 00 01 00 00 00", ToHex(peer->request));
+}
+
+TEST_F(SerialCalls, AReplyLongerThanItsReaderLeavesNoBytesForTheNext)
+{
+    // A text block of 20 bytes where 13 fit, and the reply a moment later:
+    // the call has failed by then, and the reply must not answer the next one.
+    std::string second;
+    peer->Play([&second](QVSport& line) {
+        std::string got(14, '\0');
+        line.Read(&got[0], 14, nullptr);
+        std::string longText = std::string("\x14\0\0\0", 4) + std::string(19, 'A') + std::string(1, '\0');
+        line.Write(longText.data(), static_cast<DWORD>(longText.size()));
+        ::Sleep(40);
+        line.Write("\0\0\0\0\x2A\0", 6);
+        line.Read(&got[0], 14, nullptr);
+        second = got;
+        std::string answer("\x03\0\0\0ok\0" "\0\0\0\0" "\x07\0", 13);
+        line.Write(answer.data(), static_cast<DWORD>(answer.size()));
+    });
+    char text[13];
+    int st = 0;
+    EXPECT_EQ(-1, client->prm_getvalue(0x1201, text, &st));
+    EXPECT_EQ(4, st);
+    EXPECT_TRUE(static_cast<RPClinkCom*>(client->Link())->Failed()) << "the line waits for quiet before the next call";
+    st = 0;
+    EXPECT_EQ(7, client->prm_getvalue(0x1202, text, &st));
+    EXPECT_EQ(0, st);
+    EXPECT_STREQ("ok", text);
+    peer->Join();
+    EXPECT_EQ("00 34 00 00 00 00 02 12 00 00 01 00 00 00", ToHex(second));
 }
 
 namespace {

@@ -6,7 +6,7 @@
 #include "link/dpulink.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
-#include "link/serverproc.h"
+#include "support/serverproc.h"
 #include "platform/seams.h"
 #include "qv/qvini.h"
 #include "qv/rpcser.h"
@@ -40,7 +40,9 @@ protected:
         ASSERT_TRUE(serverproc::InstallServers());
         serverproc::UsePrefix("C");
         IniWriteString("QVDPU", "TestControl", "True");
-        for (const char* key : {"timeout", "retrytimeout"}) IniWriteString("communications", key, "700");
+        // Different values, so that reading one where the other belongs shows.
+        IniWriteString("communications", "timeout", "700");
+        IniWriteString("communications", "retrytimeout", "1900");
         ResetProgramGlobals();
         seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
         seam::SetMessageBeep(&CountBeep);
@@ -120,7 +122,9 @@ TEST_F(SerialLink, TheStubsRunOverTheLineAndATimedOutCallIsFollowedByOneThatSucc
     RWCString t;
     DWORD start = ::GetTickCount();
     EXPECT_EQ(66, DpuGetValue(a, 0x1201, v, t)) << "communications timeout";
-    EXPECT_GE(::GetTickCount() - start, 650u);
+    DWORD waited = ::GetTickCount() - start;
+    EXPECT_GE(waited, 650u);
+    EXPECT_LT(waited, 1500u) << "the time-out of an open link, not of its first contact";
     EXPECT_FALSE(a->IsDead()) << "a time-out is no dead server";
     EXPECT_EQ(0, g_beeps);
     EXPECT_EQ(0, DpuGetValue(a, 0x1201, v, t));

@@ -1,7 +1,8 @@
-// The stand-in server as a process for the link and serial tests: copied into
+// The stand-in server as a process for the tests that cross to it: copied into
 // the test's program folder, started, found by its window, stopped or killed.
 // Each test names its own shared-memory prefix.
 #pragma once
+#include "qv/dpuclnt.h"
 #include "qv/qvini.h"
 #include "qv/rpc.h"
 #include "support/testenv.h"
@@ -133,7 +134,7 @@ private:
         ::GetWindowThreadProcessId(w, &pid);
         char name[64] = "";
         ::GetClassNameA(w, name, sizeof name);
-        if (pid == s->pid && std::string(name) == "DPUmainWindow_Vextal_1.3") {
+        if (pid == s->pid && std::string(name) == DpuServerWindowClass) {
             s->found = w;
             return FALSE;
         }
