@@ -7,6 +7,7 @@
 #include "link/polltimer.h"
 #include "link/serverproc.h"
 #include "qv/qverror.h"
+#include <functional>
 
 using namespace cfgengine;
 
@@ -27,8 +28,11 @@ struct DialogDriver {
     static int shown;
     static HWND seen;
     static std::string text;
+    // Run once while the first dialog shows.
+    static std::function<void()> whileShown;
     static void Reset(std::vector<int> buttons)
     {
+        whileShown = nullptr;
         presses = std::move(buttons);
         step = 0;
         shown = 0;
@@ -45,6 +49,11 @@ struct DialogDriver {
             char buf[512] = "";
             ::GetDlgItemTextA(d, HardwareFailText, buf, sizeof buf);
             text = buf;
+            if (whileShown) {
+                auto run = std::move(whileShown);
+                whileShown = nullptr;
+                run();
+            }
         }
         int id = step < presses.size() ? presses[step++] : HardwareFailCancel;
         ::PostMessageA(d, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(d, id)));
@@ -55,6 +64,7 @@ size_t DialogDriver::step = 0;
 int DialogDriver::shown = 0;
 HWND DialogDriver::seen = nullptr;
 std::string DialogDriver::text;
+std::function<void()> DialogDriver::whileShown;
 
 struct Driven {
     explicit Driven(std::vector<int> buttons)
@@ -250,7 +260,16 @@ TEST_F(States, AHardwareFailureOfACompiledConfigurationIsReportedOnce)
     {
         // Help first: the dialog stays until Cancel.
         Driven driver({HardwareFailHelp, HardwareFailCancel});
+        // The poll clock reaching the configuration again meanwhile does nothing.
+        std::string during, after;
+        DialogDriver::whileShown = [&] {
+            during = a->engine.CallCounts();
+            config->Poll();
+            after = a->engine.CallCounts();
+        };
         config->Poll();
+        EXPECT_FALSE(during.empty());
+        EXPECT_EQ(during, after);
         EXPECT_EQ(1, DialogDriver::shown);
         EXPECT_EQ(FailureText, DialogDriver::text);
         EXPECT_EQ(2u, DialogDriver::step);
