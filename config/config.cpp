@@ -6,6 +6,10 @@
 #include "document/qvwfile.h"
 #include "document/undo.h"
 #include "document/view.h"
+#include "config/compinfo.h"
+#include "config/hwfail.h"
+#include "link/dpulink.h"
+#include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -13,6 +17,7 @@
 #include "qv/qvassert.h"
 #include "qv/qverror.h"
 #include "platform/rwregexp.h"
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,7 +28,12 @@ QVConfig* g_current = nullptr;
 const int OwnedFields[] = {6, 14, 0};
 const int StatusMask = 5;
 
-// The engine operations have no link to go through yet.
+const char HardwareFailureText[] =
+    "Tessalorium has detected a hardware failure and has shutdown all audio processing. Please see the terminal "
+    "window for more information and report this to the manufacturer. You may recompile to attempt to restart the "
+    "audio processing.";
+
+// The compile steps are not here yet.
 [[noreturn]] void NoEngine() { QVTHROW(QVerror(19)); }
 
 bool IsPresetExtension(const RWCString& ext)
@@ -51,7 +61,7 @@ QVConfig::QVConfig(const char* n)
       hardwareFailure(0), activeLink(0)
 {
     for (long& c : idCounters) c = 1;
-    // The program's links are taken here once they exist; until then none.
+    GetDpuLinks(linkA, linkB);
     pollAction = AddTimerAction(&QVConfig::PollTimerProc, this, 0, ReadSettingInt("ConfigPollTime", 100));
 }
 
@@ -71,7 +81,11 @@ QVConfig::~QVConfig()
     compileOptions = nullptr;
     undoList.clearAndDestroy();
     idsToAdd.clear();
-    idsToRemove.clear();
+    idsToRemove.clearAndDestroy();
+    for (auto& bucket : controlIds) {
+        for (ControlIdItem* item : bucket) delete item;
+        bucket.clear();
+    }
     if (!quiet) SetStatusText(1, "Closed Configuration", SB_IMAGE_NONE);
     if (g_current == this) g_current = nullptr;
     for (int f : OwnedFields)
@@ -142,28 +156,372 @@ void QVConfig::LinkDropped(DpuLink* link)
 {
     if (!link || (link != linkA && link != linkB)) return;
     bool isA = link == linkA;
-    DestroyChangeGroup(link, isA ? changeGroupA : changeGroupB);
+    DestroyChangeGroup(link);
     int& state = isA ? stateA : stateB;
     state = (state == ConfigActivated || state == ConfigWaiting) ? ConfigWaiting : ConfigNotCompiled;
     activeLink = 0;
     UpdateStatus();
 }
 
-// No change group is made before change groups arrive: only the handle goes.
-void QVConfig::DestroyChangeGroup(DpuLink*, unsigned long& group) { group = 0; }
-
 void QVConfig::ResetEngineState()
 {
-    DestroyChangeGroup(linkA, changeGroupA);
-    DestroyChangeGroup(linkB, changeGroupB);
+    DestroyChangeGroup(linkA);
+    DestroyChangeGroup(linkB);
     stateA = stateB = ConfigNotCompiled;
+    // The items of the ids to add stay in the set; the others are owned.
+    idsToAdd.clear();
+    idsToRemove.clearAndDestroy();
     activeLink = 0;
-    hardwareFailure = 0;
+    UpdateStatus();
 }
 
-void QVConfig::CreateChangeGroup(DpuLink*, unsigned long&) { NoEngine(); }
-void QVConfig::AddToChangeGroup(unsigned long) {}
-void QVConfig::RemoveFromChangeGroup(unsigned long) {}
+void QVConfig::Activate()
+{
+    QVcursorWait wait;
+    SetStatusText(1, "Activating...", SB_IMAGE_BUSY);
+    ResetEngineState();
+    if (linkA) stateA = ConfigWaiting;
+    if (linkB) stateB = ConfigWaiting;
+    CheckWaitingLinks();
+    SetStatusText(1, "", SB_IMAGE_NONE);
+    UpdateStatus();
+}
+
+void QVConfig::Deactivate()
+{
+    QVcursorWait wait;
+    SetStatusText(1, "Deactivating...", SB_IMAGE_BUSY);
+    ResetEngineState();
+    SetStatusText(1, "", SB_IMAGE_NONE);
+    UpdateStatus();
+}
+
+void QVConfig::CheckWaitingLinks()
+{
+    bool attached = false;
+    for (int side = 0; side < 2; ++side) {
+        DpuLink* link = side == 0 ? linkA : linkB;
+        int& state = side == 0 ? stateA : stateB;
+        unsigned long& group = side == 0 ? changeGroupA : changeGroupB;
+        if (!link || state != ConfigWaiting) continue;
+        int found = 0;
+        // A failed question leaves the link waiting for the next poll.
+        if (DpuIsFileCompiled(link, found, name.data()) != 0 || !found) continue;
+        state = ConfigActivated;
+        attached = true;
+        try {
+            CreateChangeGroup(link, group, nullptr);
+        } catch (const QVerror&) {
+            LinkDropped(link);
+        }
+    }
+    if (attached) UpdateStatus();
+}
+
+void QVConfig::CheckHardwareFailure()
+{
+    if (compiling || !linkA || hardwareFailure || stateA != ConfigCompiled) return;
+    int failed = 0;
+    DpuHasHardwareFailure(linkA, failed);
+    hardwareFailure = failed;
+    if (!hardwareFailure) return;
+    HWND owner = ConfigWindowHandle(window);
+    HardwareFailDialog dialog(owner ? TWindow::GetWindowPtr(owner) : nullptr, HardwareFailureText);
+    // The flag stays set: one dialog per failure, until a compile clears it.
+    if (dialog.Execute() == HardwareFailRecompile) CompileWithStatusBox();
+}
+
+void QVConfig::BreakLock()
+{
+    DpuLink* links[2] = {linkA, linkB};
+    bool locked[2] = {linkA && DpuIsEngineLocked(linkA), linkB && DpuIsEngineLocked(linkB)};
+    HWND owner = ConfigWindowHandle(window);
+    if (!locked[0] && !locked[1]) {
+        ShowMessageBox(owner, "The sound engine is not currently locked.", "Sound Engine Not Locked",
+                       MB_ICONEXCLAMATION);
+        return;
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (!locked[i]) continue;
+        RWCString caption = "Break Sound Engine Lock - ";
+        caption += links[i]->Location();
+        caption += " ?";
+        int reply = ShowMessageBox(owner,
+                                   "The sound engine is currently locked. This normally means a configuration is "
+                                   "being compiled or hardware diagnostics are running. If a communications error "
+                                   "occured during one of these operations, the sound engine could be stuck in the "
+                                   "locked state. Are you absolutely sure you want to break the lock?",
+                                   caption.data(), MB_ICONQUESTION | MB_YESNO | MB_DEFBUTTON2);
+        if (reply == IDYES) DpuUnlockEngineQuiet(links[i]);
+    }
+}
+
+// ---------------------------------------------------------------- watched ids
+
+namespace {
+int g_useAlgId = -1;
+
+unsigned long Reduce(unsigned long id)
+{
+    if (g_useAlgId < 0) g_useAlgId = ReadSettingBool("UseAlgIdInChangeGroup", true) ? 1 : 0;
+    return g_useAlgId ? (id & ~0xFFul) : id;
+}
+} // namespace
+
+void ResetConfigRunSettings() { g_useAlgId = -1; }
+
+ControlIdItem* QVConfig::FindItem(unsigned long id) const
+{
+    for (ControlIdItem* item : controlIds[id % ControlIdBuckets])
+        if (item->id == id) return item;
+    return nullptr;
+}
+
+const ControlIdItem* QVConfig::FindWatched(unsigned long controlId) const { return FindItem(Reduce(controlId)); }
+
+size_t QVConfig::WatchedCount() const
+{
+    size_t n = 0;
+    for (const auto& bucket : controlIds) n += bucket.size();
+    return n;
+}
+
+void QVConfig::WatchId(unsigned long controlId)
+{
+    if (!controlId) return;
+    unsigned long id = Reduce(controlId);
+    if (ControlIdItem* item = FindItem(id)) {
+        ++item->count;
+        return;
+    }
+    ControlIdItem* item = new ControlIdItem(id, 1);
+    BucketOf(id).push_back(item);
+    if (!HasChangeGroup()) return;
+    // A removal still pending would take the id out again after the add.
+    for (size_t i = 0; i < idsToRemove.entries();) {
+        if (idsToRemove.at(i)->id == id) delete idsToRemove.removeAt(i);
+        else ++i;
+    }
+    idsToAdd.append(item);
+}
+
+void QVConfig::UnwatchId(unsigned long controlId)
+{
+    if (!controlId) return;
+    unsigned long id = Reduce(controlId);
+    ControlIdItem* item = FindItem(id);
+    if (!item) return;
+    if (--item->count > 0) return;
+    std::vector<ControlIdItem*>& bucket = BucketOf(id);
+    bucket.erase(std::find(bucket.begin(), bucket.end(), item));
+    // Also kept from a dropped link: the list must never hold a deleted item.
+    idsToAdd.remove(item);
+    if (HasChangeGroup()) idsToRemove.append(item);
+    else delete item;
+}
+
+// ---------------------------------------------------------------- change groups
+
+void QVConfig::CreateChangeGroup(DpuLink* link, unsigned long& group, CompileInfo* reporter)
+{
+    uint32_t made = 0;
+    int status = DpuCreateChangeGroup(link, made, 0);
+    group = made;
+    if (status) QVTHROW(QVerror(status));
+    ControlIdList all;
+    for (const auto& bucket : controlIds)
+        for (ControlIdItem* item : bucket) all.append(item);
+    AddToChangeGroup(link, group, all, reporter);
+}
+
+void QVConfig::AddToChangeGroup(DpuLink* link, unsigned long group, const ControlIdList& list, CompileInfo* reporter)
+{
+    SendIds(true, link, group, list, reporter);
+}
+
+void QVConfig::RemoveFromChangeGroup(DpuLink* link, unsigned long group, const ControlIdList& list,
+                                     CompileInfo* reporter)
+{
+    SendIds(false, link, group, list, reporter);
+}
+
+// Batches of a quarter of the poll buffer, so that each request fits it.
+void QVConfig::SendIds(bool add, DpuLink* link, unsigned long group, const ControlIdList& list, CompileInfo* reporter)
+{
+    if (list.isEmpty() || !link || !group) return;
+    size_t batch = static_cast<size_t>(GetPollBufferSize(link) / 4);
+    std::vector<uint32_t> ids;
+    ids.reserve(batch);
+    auto send = [&] {
+        int count = static_cast<int>(ids.size());
+        int status = add ? DpuAddToChangeGroup(link, static_cast<uint32_t>(group), ids.data(), count)
+                         : DpuRemoveFromChangeGroup(link, static_cast<uint32_t>(group), ids.data(), count);
+        // The engine need not know every id of a view.
+        if (status && status != 145) QVTHROW(QVerror(status));
+        ids.clear();
+    };
+    for (ControlIdItem* item : list) {
+        ids.push_back(static_cast<uint32_t>(item->id));
+        if (ids.size() < batch) continue;
+        send();
+        if (reporter && reporter->Tick()) QVTHROW(QVerror(38));
+    }
+    if (!ids.empty()) send();
+}
+
+void QVConfig::InvalidateChangeGroup()
+{
+    if (changeGroupA) DpuInvalidateChangeGroup(linkA, static_cast<uint32_t>(changeGroupA));
+    if (changeGroupB) DpuInvalidateChangeGroup(linkB, static_cast<uint32_t>(changeGroupB));
+}
+
+void QVConfig::DestroyChangeGroup(DpuLink* link)
+{
+    if (!link) return;
+    if (link == linkA && changeGroupA) {
+        DpuDestroyChangeGroup(linkA, static_cast<uint32_t>(changeGroupA));
+        changeGroupA = 0;
+    } else if (link == linkB && changeGroupB) {
+        DpuDestroyChangeGroup(linkB, static_cast<uint32_t>(changeGroupB));
+        changeGroupB = 0;
+    }
+}
+
+void QVConfig::FlushChangeGroupEdits()
+{
+    // Without a group the lists wait for one.
+    if (!HasChangeGroup()) return;
+    if (idsToAdd.isEmpty() && idsToRemove.isEmpty()) return;
+    QVcursorWait wait;
+    if (changeGroupA) {
+        try {
+            if (!idsToAdd.isEmpty()) AddToChangeGroup(linkA, changeGroupA, idsToAdd, nullptr);
+            if (!idsToRemove.isEmpty()) {
+                // Values still waiting in the groups reach the controls first.
+                Update();
+                RemoveFromChangeGroup(linkA, changeGroupA, idsToRemove, nullptr);
+            }
+        } catch (const QVerror&) {
+            LinkDropped(linkA);
+        }
+    }
+    if (changeGroupB) {
+        try {
+            if (!idsToAdd.isEmpty()) AddToChangeGroup(linkB, changeGroupB, idsToAdd, nullptr);
+            if (!idsToRemove.isEmpty()) RemoveFromChangeGroup(linkB, changeGroupB, idsToRemove, nullptr);
+        } catch (const QVerror&) {
+            LinkDropped(linkB);
+        }
+    }
+    idsToAdd.clear();
+    idsToRemove.clearAndDestroy();
+}
+
+// ---------------------------------------------------------------- polling
+
+void QVConfig::Poll()
+{
+    // A message pump inside a poll reaches it again: that one does nothing.
+    if (pollGuard) return;
+    struct Guard {
+        int& flag;
+        explicit Guard(int& f) : flag(f) { flag = 1; }
+        ~Guard() { flag = 0; }
+    } guard(pollGuard);
+    FlushChangeGroupEdits();
+    CheckWaitingLinks();
+    CheckHardwareFailure();
+    ChooseActiveLink();
+    Update();
+}
+
+void QVConfig::ChooseActiveLink()
+{
+    int before = activeLink;
+    activeLink = 0;
+    if (linkA && linkB && changeGroupA && changeGroupB) {
+        int16_t value = 0;
+        RWCString text;
+        if (DpuGetValue(linkA, SelectorParameter, value, text) != 0) LinkDropped(linkA);
+        else activeLink = value > 0 ? 1 : 2;
+    }
+    if (activeLink == before) return;
+    // The newly followed group brings every value at the next read.
+    InvalidateChangeGroup();
+    UpdateStatus();
+}
+
+void QVConfig::Update()
+{
+    DpuLink* link = nullptr;
+    unsigned long group = 0;
+    if (GetActiveChangeGroup(link, group)) {
+        int more = 0;
+        if (DpuReadChangeGroup(link, static_cast<uint32_t>(group), &QVConfig::EchoCallback, this, &more) != 0) {
+            LinkDropped(link);
+            InvalidateChangeGroup();
+        } else if (GetStatusFieldOwner(0) == static_cast<void*>(this)) {
+            // A full buffer: the rest comes with the next poll.
+            SetStatus(0, more ? "Updating..." : nullptr, more ? SB_IMAGE_BUSY : SB_IMAGE_NONE, StatusMask, 1);
+        }
+    }
+    if (GetOtherChangeGroup(link, group)) {
+        // Only empties the engine's list of changes.
+        if (DpuReadChangeGroup(link, static_cast<uint32_t>(group), nullptr, nullptr, nullptr) != 0) LinkDropped(link);
+    }
+}
+
+// ---------------------------------------------------------------- values
+
+void QVConfig::EchoCallback(uint32_t id, int16_t value, const char* text, void* user)
+{
+    if (user) static_cast<QVConfig*>(user)->ValueRead(id, value, text);
+}
+
+static void DeliverValue(QVObject* object, void* data)
+{
+    if (object) object->UpdateValue(static_cast<UpdateValueInfo*>(data));
+}
+
+void QVConfig::ValueRead(unsigned long controlId, short value, const char* text)
+{
+    UpdateValueInfo info = {2, static_cast<long>(controlId), 0, static_cast<long>(value), text ? text : ""};
+    ForEachReferrer(RegKindControl, static_cast<long>(controlId), &DeliverValue, &info);
+}
+
+void QVConfig::SetValue(unsigned long controlId, short value) { SetValueOrString(controlId, value, nullptr); }
+
+void QVConfig::SetString(unsigned long controlId, const char* text) { SetValueOrString(controlId, 0, text ? text : ""); }
+
+// A text of none sends the value.
+void QVConfig::SetValueOrString(unsigned long controlId, short value, const char* text)
+{
+    uint32_t id = static_cast<uint32_t>(controlId);
+    auto send = [&](DpuLink* link, bool echo) {
+        DpuValueCallback callback = echo ? &QVConfig::EchoCallback : nullptr;
+        void* user = echo ? this : nullptr;
+        int status = text ? DpuSetString(link, id, text, callback, user) : DpuSetValue(link, id, value, callback, user);
+        // The engine need not know every id of a view.
+        return status == 145 ? 0 : status;
+    };
+    DpuLink* link = nullptr;
+    if (IsActiveLinkReady(link)) {
+        if (send(link, true) == 0) {
+            DpuLink* other = nullptr;
+            if (IsOtherLinkReady(other) && send(other, false) != 0) LinkDropped(other);
+        } else {
+            LinkDropped(link);
+            // Once to whichever link follows now, without a mirror.
+            DpuLink* next = nullptr;
+            if (IsActiveLinkReady(next) && send(next, true) != 0) LinkDropped(next);
+        }
+    }
+    DocumentChanged();
+}
+
+// ---------------------------------------------------------------- compile
+
+// The compile steps come with the compile.
 void QVConfig::WaitForEngine() { NoEngine(); }
 void QVConfig::ReadValues() { NoEngine(); }
 void QVConfig::PrepareCompile() { NoEngine(); }
@@ -184,23 +542,6 @@ void QVConfig::CheckAllMute() { NoEngine(); }
 bool QVConfig::Compile() { NoEngine(); }
 bool QVConfig::CompileWithStatusBox() { NoEngine(); }
 void QVConfig::ShowCompileResults() {}
-bool QVConfig::Activate() { NoEngine(); }
-void QVConfig::Deactivate() {}
-void QVConfig::BreakLock() {}
-
-// Nothing to poll before change groups exist.
-void QVConfig::Poll() {}
-void QVConfig::FlushChangeGroupEdits() {}
-void QVConfig::CheckWaitingLinks() {}
-void QVConfig::ChooseActiveLink() {}
-void QVConfig::Update() {}
-void QVConfig::CheckHardwareFailure() {}
-void QVConfig::SetValue(unsigned long, short) {}
-void QVConfig::SetString(unsigned long, const char*) {}
-void QVConfig::ValueRead(unsigned long, short, const char*) {}
-void QVConfig::InvalidateChangeGroup() {}
-void QVConfig::WatchId(unsigned long) {}
-void QVConfig::UnwatchId(unsigned long) {}
 
 static bool Ready(DpuLink* link, int state) { return link && (state == ConfigCompiled || state == ConfigActivated); }
 
@@ -254,8 +595,7 @@ bool QVConfig::IsOtherLinkReady(DpuLink*& link)
     return GetOtherLink(link, group, state);
 }
 
-// The links' own names join with the link objects.
-RWCString QVConfig::LinkLocationName(DpuLink*) const { return RWCString(); }
+RWCString QVConfig::LinkLocationName(DpuLink* link) const { return link ? link->Location() : RWCString(); }
 
 const char* QVConfig::StateWord(int state)
 {

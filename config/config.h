@@ -1,9 +1,9 @@
 // One open configuration: a view file's top view with its window, file name,
 // undo list, compile options, the registration table of its ids (the
-// configuration is one), its id counters and its state in links A and B.
-// The compile, change groups and link states keep their slots here; until
-// their modules arrive the operations that need the sound engine refuse with
-// error 19 ("remote interface disabled") and the rest do nothing.
+// configuration is one), its id counters, its state in links A and B, the
+// control ids its objects show and a change group per link that polls them.
+// Until the compile arrives its steps refuse with error 19 ("remote interface
+// disabled").
 #pragma once
 #include "document/contable.h"
 #include "link/qvexec.h"
@@ -11,13 +11,27 @@
 #include "platform/rwstring.h"
 #include "qv/winfuncs.h"
 #include <windows.h>
+#include <cstdint>
+#include <vector>
 
 class QVView;
 class QVCompileOptions;
 class QVMDIChildWindow;
 class UndoObjectBase;
 class DpuLink;
+class CompileInfo;
 struct TimerAction;
+
+// One watched control id and the number of its watches.
+struct ControlIdItem {
+    ControlIdItem(unsigned long id, unsigned long count) : id(id), count(count) {}
+    unsigned long id;
+    unsigned long count;
+};
+typedef RWTPtrSlist<ControlIdItem> ControlIdList;
+
+// The A/B selector and all-mute parameters of the engine.
+enum : unsigned long { AllMuteParameter = 0x81000201, SelectorParameter = 0x81000301 };
 
 // A configuration's state in one link.
 enum { ConfigNotCompiled = 0, ConfigCompiled = 1, ConfigActivated = 2, ConfigWaiting = 3 };
@@ -34,11 +48,13 @@ public:
 
     // Link states and change groups.
     virtual void LinkDropped(DpuLink* link);
-    virtual void DestroyChangeGroup(DpuLink* link, unsigned long& group);
+    virtual void DestroyChangeGroup(DpuLink* link);
     virtual void ResetEngineState();
-    virtual void CreateChangeGroup(DpuLink* link, unsigned long& group);
-    virtual void AddToChangeGroup(unsigned long controlId);
-    virtual void RemoveFromChangeGroup(unsigned long controlId);
+    // Raise QVerror on failure (38 when the reporter cancels).
+    virtual void CreateChangeGroup(DpuLink* link, unsigned long& group, CompileInfo* reporter);
+    virtual void AddToChangeGroup(DpuLink* link, unsigned long group, const ControlIdList& list, CompileInfo* reporter);
+    virtual void RemoveFromChangeGroup(DpuLink* link, unsigned long group, const ControlIdList& list,
+                                       CompileInfo* reporter);
 
     // Compile steps.
     virtual void WaitForEngine();
@@ -130,9 +146,14 @@ public:
     virtual void WatchId(unsigned long controlId);
     virtual void UnwatchId(unsigned long controlId);
 
-    virtual bool IsActivated() const { return stateA == ConfigActivated || stateB == ConfigActivated; }
+    // Following, or waiting to follow, what an engine runs under this name.
+    virtual bool IsActivated() const
+    {
+        return stateA == ConfigActivated || stateA == ConfigWaiting || stateB == ConfigActivated ||
+               stateB == ConfigWaiting;
+    }
     virtual void Deactivate();
-    virtual bool Activate();
+    virtual void Activate();
 
     virtual bool CompileWithStatusBox();
     virtual bool HasCompileResults() const { return false; }
@@ -151,7 +172,16 @@ public:
     int ModifiedCount() const { return modified; }
     int ChangedCount() const { return changed; }
     int LinkState(int which) const { return which == 0 ? stateA : stateB; }
+    DpuLink* LinkOf(int which) const { return which == 0 ? linkA : linkB; }
+    unsigned long ChangeGroup(int which) const { return which == 0 ? changeGroupA : changeGroupB; }
+    int ActiveLinkChoice() const { return activeLink; }
+    bool HasHardwareFailure() const { return hardwareFailure != 0; }
     TimerAction* PollAction() const { return pollAction; }
+    // The watched item of an id as the set keeps it (reduced); none when unwatched.
+    const ControlIdItem* FindWatched(unsigned long controlId) const;
+    size_t WatchedCount() const;
+    size_t PendingAdds() const { return idsToAdd.entries(); }
+    size_t PendingRemoves() const { return idsToRemove.entries(); }
 
     // Field 6: the state word of the active link, or both links by name.
     static RWCString LinkStatusText(const char* activeName, int activeState, const char* otherName, int otherState);
@@ -165,6 +195,12 @@ protected:
     // Copies (or, from an untitled view, moves) the preset files.
     void CopyPresetFiles(const RWCString& oldName, const RWCString& newName, bool wasUntitled);
     void SetStatusText(int field, const char* text, int image);
+    void SendIds(bool add, DpuLink* link, unsigned long group, const ControlIdList& list, CompileInfo* reporter);
+    // The set's item of an id, already reduced; none when unwatched.
+    ControlIdItem* FindItem(unsigned long id) const;
+    std::vector<ControlIdItem*>& BucketOf(unsigned long id) { return controlIds[id % ControlIdBuckets]; }
+    void SetValueOrString(unsigned long controlId, short value, const char* text);
+    static void EchoCallback(uint32_t id, int16_t value, const char* text, void* user);
 
     RWCString name;
     int untitled;
@@ -185,8 +221,17 @@ protected:
     unsigned long changeGroupA, changeGroupB;
     int hardwareFailure;
     int activeLink; // 0 none chosen, 1 link A, 2 link B
-    RWTValSlist<unsigned long> idsToAdd, idsToRemove;
+    // Watched since the last flush: items of the set, not owned.
+    ControlIdList idsToAdd;
+    // No longer watched, waiting for the flush: owned.
+    ControlIdList idsToRemove;
+    enum { ControlIdBuckets = 64 };
+    std::vector<ControlIdItem*> controlIds[ControlIdBuckets];
 };
+
+// "UseAlgIdInChangeGroup" is read at the first watch of a run and kept; this
+// starts a new run.
+void ResetConfigRunSettings();
 
 // The configuration whose window is active; none at start.
 QVConfig* GetCurrentConfiguration();

@@ -538,6 +538,9 @@ int DpuEngine::cc_decompile(uint32_t first, int* status)
     state = NotCompiled;
     compiledName.clear();
     progressError = progressPlace = 0;
+    // Clearing the engine restarts the processing: a failure injected for the
+    // running configuration ends here.
+    hardwareFailure = false;
     SetBusy();
     return *status;
 }

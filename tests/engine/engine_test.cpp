@@ -460,6 +460,10 @@ TEST(Engine, DiagnosticTestsPrintAndFailOnHardwareFailure)
     e.devctl(DpuTestDevice, DpuTestHardware, 4, &on, 0, nullptr, nullptr);
     EXPECT_EQ(561, e.dgs_runTest(2, 0, &st));
     EXPECT_TRUE(e.info_getStatus(&(st = 0)).Flag(DpuFlagHardwareFailure));
+    // Clearing the engine restarts the processing, as a recompile would.
+    EXPECT_EQ(0, e.cc_decompile(0, &(st = 0)));
+    EXPECT_FALSE(e.info_getStatus(&st).Flag(DpuFlagHardwareFailure));
+    EXPECT_EQ(0, e.dgs_runTest(2, 0, &st));
 }
 
 TEST(Engine, TestControlInjectsFailures)
