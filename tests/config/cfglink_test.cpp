@@ -5,7 +5,7 @@
 #include "config/cfgengine.h"
 #include "config/hwfail.h"
 #include "link/polltimer.h"
-#include "link/serverproc.h"
+#include "support/serverproc.h"
 #include "qv/qverror.h"
 #include <functional>
 
