@@ -2,6 +2,7 @@
 #include "document/palette.h"
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/canvas.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -58,49 +59,7 @@ std::string MakeBmp(int bits, int w, int h, const PixelFn& pixel)
 
 PixelFn Fill(COLORREF c) { return [c](int, int) { return c; }; }
 
-// A 32-bit DIB section in a memory context, to read drawn pixels back.
-class Canvas {
-public:
-    Canvas(int w, int h, COLORREF fill) : w_(w), h_(h)
-    {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        HDC screen = ::GetDC(nullptr);
-        dc = ::CreateCompatibleDC(screen);
-        mem = ::CreateCompatibleDC(screen);
-        ::ReleaseDC(nullptr, screen);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = ::SelectObject(dc, bmp);
-        HBRUSH b = ::CreateSolidBrush(fill);
-        RECT r = {0, 0, w, h};
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
-    }
-    ~Canvas()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
-        ::DeleteDC(mem);
-    }
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        DWORD v = bits[y * w_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    HDC dc, mem;
-private:
-    int w_, h_;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
-};
+using testenv::Canvas;
 
 class BitmapCache : public ::testing::Test {
 protected:

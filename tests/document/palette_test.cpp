@@ -67,6 +67,7 @@ TEST(Palette, ColourRules)
 
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/canvas.h"
 #include "support/testenv.h"
 #include <cstring>
 #include <memory>
@@ -222,26 +223,9 @@ TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
     TRect client = w->GetClientRect();
     int cw = client.Width(), ch = client.Height();
 
-    BITMAPINFO bi;
-    std::memset(&bi, 0, sizeof bi);
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = cw;
-    bi.bmiHeader.biHeight = -ch;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    HDC mem = ::CreateCompatibleDC(nullptr);
-    DWORD* bits = nullptr;
-    HBITMAP bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    {
-        TDC dc(mem);
-        w->Paint(dc, false, client);
-    }
-    ::GdiFlush();
-    auto at = [&](int x, int y) {
-        DWORD v = bits[y * cw + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    };
+    testenv::Canvas canvas(cw, ch);
+    w->Paint(*canvas.tdc(), false, client);
+    auto at = [&](int x, int y) { return canvas.At(x, y); };
     for (int n : {0, 2, 33, 50, 96, 97, 111}) {
         TRect r = QVPaletteWindow::EntryRect(n, cw, ch);
         EXPECT_EQ(AppPaletteEntry(n), at(r.left + 3, r.top + 3)) << n;     // the fill
@@ -263,8 +247,5 @@ TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
     COLORREF hl = GetHighlightColor() & 0x00FFFFFF;
     EXPECT_EQ(hl, at(cur.left, cur.top + 4));
 
-    ::SelectObject(mem, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
     EXPECT_FALSE(::SendMessageA(w->GetHandle(), WM_QUERYNEWPALETTE, 0, 0)); // a true-colour display
 }
