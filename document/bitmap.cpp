@@ -354,6 +354,9 @@ HBITMAP QVBitMap::MakeTintedCopy(COLORREF colour) const
     bi.bmiHeader.biBitCount = 24;
     bi.bmiHeader.biCompression = BI_RGB;
     size_t stride = ((24u * static_cast<size_t>(width) + 31) / 32) * 4;
+    // A one-bit picture grows 24 times over here: held to a file's bound.
+    if (static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(height) > MaxDIBPixelBytes)
+        return nullptr;
     std::vector<BYTE> px;
     try {
         px.assign(stride * static_cast<size_t>(height), 0);

@@ -523,15 +523,20 @@ TEST_F(BitmapCache, FailedTintDrawsThePlainPictureQuietly)
 {
     UseHiColor();
     testenv::ClearMessageBoxes();
-    // A picture whose pixels cannot be read.
-    HBITMAP doomed = ::CreateBitmap(4, 4, 1, 32, nullptr);
-    QVBitMap broken("broken", doomed, 0);
-    ::DeleteObject(doomed);
-    Canvas canvas(4, 4, RGB(3, 3, 3));
-    DrawTransparentBitMap(&broken, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
-    EXPECT_EQ(0, broken.CopyCount());
+    // A one-bit picture whose 24-bit pixels would need more memory than a
+    // picture may take: eight black pixels, then white.
+    const int w = 8192, h = 4096;
+    ASSERT_GT(3ull * w * h, MaxDIBPixelBytes);
+    std::vector<BYTE> bits(size_t(w / 8) * h, 0xFF);
+    bits[0] = 0x00;
+    QVBitMap big("big", ::CreateBitmap(w, h, 1, 1, bits.data()), 0);
+    ASSERT_EQ(w, big.Width());
+    Canvas canvas(16, 1, RGB(3, 3, 3));
+    DrawTransparentBitMap(&big, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
+    EXPECT_EQ(0, big.CopyCount());
     EXPECT_TRUE(testenv::MessageBoxes().empty());
-    EXPECT_EQ(RGB(3, 3, 3), canvas.At(1, 1));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(1, 0));  // the picture itself,
+    EXPECT_EQ(RGB(3, 3, 3), canvas.At(12, 0)); // its white letting the background through
 }
 
 TEST(BitmapPaths, Functions)
