@@ -108,11 +108,20 @@ protected:
         ShowPaletteWindowOwnedBy(main.hwnd);
         return GetPaletteWindow();
     }
-    void Click(QVPaletteWindow* w, int entry)
+    // The button going down on an entry.
+    void Press(QVPaletteWindow* w, int entry)
     {
         TRect c = w->GetClientRect();
         TPoint p = QVPaletteWindow::EntryRect(entry, c.Width(), c.Height()).Center();
         ::SendMessageA(w->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    }
+    // A click as the user makes it: the window it lands on takes the focus
+    // first, then the button goes down.
+    void Click(QVPaletteWindow* w, int entry)
+    {
+        ::SetFocus(w->GetHandle());
+        ASSERT_EQ(w->GetHandle(), ::GetFocus());
+        Press(w, entry);
     }
     static MainWindow* s_main;
     MainWindow& main = *s_main;
@@ -183,25 +192,38 @@ TEST_F(PaletteWindow, PickingAColour)
     Click(w, 33);
     EXPECT_EQ(33, GetCurrentPaletteIndex());
     EXPECT_EQ(COLORREF(0x0200FF00), GetPaintColor());
-    EXPECT_EQ(main.edit, ::GetFocus());
+    EXPECT_EQ(main.edit, ::GetFocus()); // handed back to the window that had it
 
     // An exact colour off the palette marks its nearest entry only.
     SetPaintColor(0x02030201);
     EXPECT_EQ(96, GetCurrentPaletteIndex());
     EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
-    // Clicking the current entry changes nothing.
+    // Clicking the current entry changes nothing but the focus, which goes
+    // to the window that had it last.
+    HWND other = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 30, 100, 20, main.hwnd, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+    ::SetFocus(other);
     Click(w, 96);
     EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
-    EXPECT_EQ(main.edit, ::GetFocus());
+    EXPECT_EQ(other, ::GetFocus());
     Click(w, 97);
     EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
+    EXPECT_EQ(other, ::GetFocus());
+
+    // A window gone meanwhile gets nothing.
+    ::SetFocus(other);
+    ::SetFocus(w->GetHandle());
+    ::DestroyWindow(other);
+    Press(w, 1);
+    EXPECT_EQ(PaletteRelative(RGB(255, 0, 0)), GetPaintColor());
+    EXPECT_EQ(w->GetHandle(), ::GetFocus());
 
     // The colour survives the window.
     ClosePaletteWindow();
-    EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
-    EXPECT_EQ(97, GetCurrentPaletteIndex());
-    SetPaintColor(PaletteRelative(RGB(250, 5, 5)));
+    EXPECT_EQ(PaletteRelative(RGB(255, 0, 0)), GetPaintColor());
     EXPECT_EQ(1, GetCurrentPaletteIndex());
+    SetPaintColor(PaletteRelative(RGB(0, 250, 5)));
+    EXPECT_EQ(33, GetCurrentPaletteIndex());
 }
 
 TEST(PaletteLayout, EntriesAndPoints)
