@@ -271,3 +271,41 @@ TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
 
     EXPECT_FALSE(::SendMessageA(w->GetHandle(), WM_QUERYNEWPALETTE, 0, 0)); // a true-colour display
 }
+
+namespace {
+// Leaves a pattern where the next call's locals will lie.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void ScribbleOnTheStack()
+{
+    volatile unsigned char junk[16384];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = 0x5A;
+}
+} // namespace
+
+TEST_F(PaletteWindow, EntriesThatCannotBeReadArePaintedByTheRule)
+{
+    QVPaletteWindow* w = Open();
+    ASSERT_NE(nullptr, w);
+    TRect client = w->GetClientRect();
+    int cw = client.Width(), ch = client.Height();
+    // A palette that holds only its first ten entries.
+    HPALETTE app = GetAppPalette();
+    ASSERT_TRUE(::ResizePalette(app, 10));
+    testenv::Canvas canvas(cw, ch);
+    ScribbleOnTheStack();
+    w->Paint(*canvas.tdc(), false, client);
+    ::ResizePalette(app, PALETTE_ENTRIES);
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        COLORREF c = AppPaletteEntry(i);
+        PALETTEENTRY e = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+        ::SetPaletteEntries(app, UINT(i), 1, &e);
+    }
+    PALETTEENTRY all[PALETTE_ENTRIES];
+    ASSERT_EQ(UINT(PALETTE_ENTRIES), ::GetPaletteEntries(app, 0, PALETTE_ENTRIES, all)); // whole again
+    for (int n : {3, 10, 33, 96, 111}) {
+        TRect r = QVPaletteWindow::EntryRect(n, cw, ch);
+        EXPECT_EQ(AppPaletteEntry(n), canvas.At(r.left + 3, r.top + 3)) << n;
+    }
+}
