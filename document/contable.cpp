@@ -219,24 +219,27 @@ std::vector<long> IdsOf(const ConnectingPointTable& t)
 }
 
 // Still an owner (referrer) of the id: an earlier callback of the walk may
-// have unregistered it, and then it may be gone.
-bool StillListed(const ConnectingPointTable& t, long id, QVObject* o, bool owner)
+// have unregistered it, and then it may be gone. The table is looked up
+// afresh as well, for a callback may even have cleared it.
+bool StillListed(const QVRegTable& reg, int kind, long id, QVObject* o, bool owner)
 {
-    ConnectingPoint* p = t.Find(id);
+    ConnectingPointTable* t = reg.Table(kind);
+    ConnectingPoint* p = t ? t->Find(id) : nullptr;
     return p && (owner ? p->Owners() : p->Referrers()).contains(o);
 }
 
 // Calls the function for each object in a copy of the list that is still
 // listed when its turn comes; stops at the first for which it answers true.
-template <class Fn> QVObject* Walk(const ConnectingPointTable& t, long id, bool owner, Fn fn)
+template <class Fn> QVObject* Walk(const QVRegTable& reg, int kind, long id, bool owner, Fn fn)
 {
-    ConnectingPoint* p = t.Find(id);
+    ConnectingPointTable* t = reg.Table(kind);
+    ConnectingPoint* p = t ? t->Find(id) : nullptr;
     if (!p) return nullptr;
     RWTPtrSlist<QVObject> list = owner ? p->Owners() : p->Referrers();
     RWTPtrSlistIterator<QVObject> it(list);
     while (++it) {
         QVObject* o = it.key();
-        if (StillListed(t, id, o, owner) && fn(o)) return o;
+        if (StillListed(reg, kind, id, o, owner) && fn(o)) return o;
     }
     return nullptr;
 }
@@ -244,21 +247,17 @@ template <class Fn> QVObject* Walk(const ConnectingPointTable& t, long id, bool 
 
 void QVRegTable::ForEachOwner(int kind, long id, QVObjectFunc fn, void* data) const
 {
-    ConnectingPointTable* t = Table(kind);
-    if (t && fn) Walk(*t, id, true, [&](QVObject* o) { fn(o, data); return false; });
+    if (fn) Walk(*this, kind, id, true, [&](QVObject* o) { fn(o, data); return false; });
 }
 
 void QVRegTable::ForEachReferrer(int kind, long id, QVObjectFunc fn, void* data) const
 {
-    ConnectingPointTable* t = Table(kind);
-    if (t && fn) Walk(*t, id, false, [&](QVObject* o) { fn(o, data); return false; });
+    if (fn) Walk(*this, kind, id, false, [&](QVObject* o) { fn(o, data); return false; });
 }
 
 QVObject* QVRegTable::FindReferrerIf(int kind, long id, QVObjectTest test, void* data) const
 {
-    ConnectingPointTable* t = Table(kind);
-    if (!t || !test) return nullptr;
-    return Walk(*t, id, false, [&](QVObject* o) { return test(o, data); });
+    return test ? Walk(*this, kind, id, false, [&](QVObject* o) { return test(o, data); }) : nullptr;
 }
 
 void QVRegTable::ForEachOwnerInTable(int kind, QVObjectFunc fn, void* data) const
@@ -288,8 +287,10 @@ void QVRegTable::ForEachPoint(int kind, QVIdFunc fn, void* data) const
     ConnectingPointTable* t = Table(kind);
     if (!t || !fn) return;
     // An id whose point went during the walk is no longer in the table.
-    for (long id : IdsOf(*t))
-        if (t->Find(id)) fn(id, data);
+    for (long id : IdsOf(*t)) {
+        ConnectingPointTable* now = Table(kind);
+        if (now && now->Find(id)) fn(id, data);
+    }
 }
 
 long QVRegTable::HighestId(int kind) const

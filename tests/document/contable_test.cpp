@@ -327,3 +327,23 @@ TEST(RegTable, WalksSkipWhatACallbackUnregistered)
         EXPECT_TRUE(t.HasOwners(kind, 9) || t.HasReferrers(kind, 9)) << c.what;
     }
 }
+
+TEST(RegTable, AWalkEndsWhenACallbackClearsTheTable)
+{
+    static QVRegTable* s_table;
+    static int s_calls;
+    Probe a(0), b(1), c(2);
+    for (int walk = 0; walk < 3; ++walk) {
+        QVRegTable t;
+        t.AddOwner(RegKindNode, 3, &a);
+        t.AddOwner(RegKindNode, 3, &b);
+        t.AddOwner(RegKindNode, 5, &c);
+        s_table = &t;
+        s_calls = 0;
+        auto clear = [](QVObject*, void*) { ++s_calls; s_table->Clear(); };
+        if (walk == 0) t.ForEachOwnerInTable(RegKindNode, clear, nullptr);
+        if (walk == 1) t.ForEachOwner(RegKindNode, 3, clear, nullptr);
+        if (walk == 2) t.ForEachPoint(RegKindNode, [](long, void*) { ++s_calls; s_table->Clear(); }, nullptr);
+        EXPECT_EQ(1, s_calls) << walk;
+    }
+}
