@@ -157,14 +157,37 @@ QVBitMap* Placeholder(const RWCString& name)
     return bm;
 }
 
+// A one-bit picture's black and white become the destination's text and
+// background colours: black and white while this lives, whatever they were.
+class MonoColours {
+public:
+    explicit MonoColours(HDC d)
+        : dc(d), text(::SetTextColor(d, RGB(0, 0, 0))), back(::SetBkColor(d, RGB(255, 255, 255))) {}
+    ~MonoColours()
+    {
+        if (text != CLR_INVALID) ::SetTextColor(dc, text);
+        if (back != CLR_INVALID) ::SetBkColor(dc, back);
+    }
+    MonoColours(const MonoColours&) = delete;
+    MonoColours& operator=(const MonoColours&) = delete;
+private:
+    HDC dc;
+    COLORREF text, back;
+};
+
 void Blit(QVBitMap* bm, HBITMAP what, HDC dc, int x, int y, HDC memDC)
 {
     if (!what || !dc || !memDC) return;
     HGDIOBJ old = ::SelectObject(memDC, what);
     if (!old) return;
-    ::BitBlt(dc, x, y, bm->Width(), bm->Height(), memDC, 0, 0, bm->BitsPerPixel() == 1 ? SRCAND : SRCCOPY);
+    {
+        MonoColours colours(dc);
+        ::BitBlt(dc, x, y, bm->Width(), bm->Height(), memDC, 0, 0, bm->BitsPerPixel() == 1 ? SRCAND : SRCCOPY);
+    }
     ::SelectObject(memDC, old);
 }
+
+bool IsRunLength(const BITMAPINFOHEADER& i) { return i.biCompression == BI_RLE4 || i.biCompression == BI_RLE8; }
 
 struct Hsv { double h, s, v; };
 
@@ -214,14 +237,16 @@ COLORREF FromHsv(Hsv c)
     return RGB(out(r), out(g), out(b));
 }
 
+// The pixel in the target's hue: greys keep their shade.
+COLORREF Tint(const Hsv& target, COLORREF pixel)
+{
+    Hsv p = ToHsv(pixel);
+    return FromHsv({target.h, p.s * target.s, p.v * ((1 - p.s) + p.s * target.v)});
+}
+
 } // namespace
 
-COLORREF TintPixel(COLORREF pixel, COLORREF colour)
-{
-    Hsv target = ToHsv(colour), p = ToHsv(pixel);
-    Hsv o{target.h, p.s * target.s, p.v * ((1 - p.s) + p.s * target.v)};
-    return FromHsv(o);
-}
+COLORREF TintPixel(COLORREF pixel, COLORREF colour) { return Tint(ToHsv(colour), pixel); }
 
 // ---------------------------------------------------------------- QVBitMap
 
@@ -329,6 +354,9 @@ HBITMAP QVBitMap::MakeTintedCopy(COLORREF colour) const
     bi.bmiHeader.biBitCount = 24;
     bi.bmiHeader.biCompression = BI_RGB;
     size_t stride = ((24u * static_cast<size_t>(width) + 31) / 32) * 4;
+    // A one-bit picture grows 24 times over here: held to a file's bound.
+    if (static_cast<unsigned long long>(stride) * static_cast<unsigned long long>(height) > MaxDIBPixelBytes)
+        return nullptr;
     std::vector<BYTE> px;
     try {
         px.assign(stride * static_cast<size_t>(height), 0);
@@ -345,8 +373,7 @@ HBITMAP QVBitMap::MakeTintedCopy(COLORREF colour) const
         BYTE* row = px.data() + stride * static_cast<size_t>(y);
         for (long x = 0; x < width; ++x) {
             BYTE* p = row + 3 * x;
-            Hsv h = ToHsv(RGB(p[2], p[1], p[0]));
-            COLORREF out = FromHsv({target.h, h.s * target.s, h.v * ((1 - h.s) + h.s * target.v)});
+            COLORREF out = Tint(target, RGB(p[2], p[1], p[0]));
             p[0] = GetBValue(out);
             p[1] = GetGValue(out);
             p[2] = GetRValue(out);
@@ -431,8 +458,11 @@ void StretchBitMap(QVBitMap* bitmap, HDC dc, int left, int top, int right, int b
     HGDIOBJ old = ::SelectObject(memDC, bitmap->GetHandle());
     if (!old) return;
     int oldMode = ::SetStretchBltMode(dc, COLORONCOLOR);
-    ::StretchBlt(dc, left, top, right - left, bottom - top, memDC, 0, 0, bitmap->Width(), bitmap->Height(),
-                 bitmap->BitsPerPixel() == 1 ? SRCAND : SRCCOPY);
+    {
+        MonoColours colours(dc);
+        ::StretchBlt(dc, left, top, right - left, bottom - top, memDC, 0, 0, bitmap->Width(), bitmap->Height(),
+                     bitmap->BitsPerPixel() == 1 ? SRCAND : SRCCOPY);
+    }
     if (oldMode) ::SetStretchBltMode(dc, oldMode);
     ::SelectObject(memDC, old);
 }
@@ -449,24 +479,43 @@ void DrawTransparentBitMap(QVBitMap* bitmap, HDC dc, int x, int y, COLORREF colo
 bool CheckDIBHeader(const HEADERFROMDISK& h, DWORD bytesRead, DWORD& pixelBytes)
 {
     pixelBytes = 0;
-    if (bytesRead < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return false;
+    const DWORD headers = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+    if (bytesRead < headers) return false;
     if (h.file.bfType != 0x4D42) return false; // "BM"
     const BITMAPINFOHEADER& i = h.info;
     if (i.biSize != sizeof(BITMAPINFOHEADER)) return false;
     if (i.biPlanes != 1) return false;
     if (i.biWidth <= 0 || i.biWidth > MaxDIBSide) return false;
     if (i.biHeight <= 0 || i.biHeight > MaxDIBSide) return false;
-    if (i.biCompression != BI_RGB) return false;
     switch (i.biBitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return false;
     }
+    // Each compression with the one depth it is defined for; the system
+    // decodes them.
+    DWORD tableStart = headers;
+    switch (i.biCompression) {
+    case BI_RGB: break;
+    case BI_RLE4: if (i.biBitCount != 4) return false; break;
+    case BI_RLE8: if (i.biBitCount != 8) return false; break;
+    case BI_BITFIELDS:
+        if (i.biBitCount != 16 && i.biBitCount != 32) return false;
+        tableStart += 3 * sizeof(DWORD); // the red, green and blue masks
+        if (bytesRead < tableStart) return false;
+        break;
+    default: return false;
+    }
     unsigned long maxColours = i.biBitCount <= 8 ? (1ul << i.biBitCount) : 256;
     if (i.biClrUsed > maxColours) return false;
-    if (h.file.bfOffBits < sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER)) return false;
+    if (h.file.bfOffBits < tableStart) return false;
     unsigned long long row = ((static_cast<unsigned long long>(i.biBitCount) * static_cast<unsigned long long>(i.biWidth) + 31) / 32) * 4;
     unsigned long long size = row * static_cast<unsigned long long>(i.biHeight);
     if (size == 0 || size > MaxDIBPixelBytes) return false;
+    // Run-length data is as long as the header says, within the same bound.
+    if (IsRunLength(i)) {
+        if (i.biSizeImage == 0 || i.biSizeImage > MaxDIBPixelBytes) return false;
+        size = i.biSizeImage;
+    }
     pixelBytes = static_cast<DWORD>(size);
     return true;
 }
@@ -491,6 +540,8 @@ HBITMAP ReadDIBFile(HANDLE file)
         return nullptr;
     DWORD read = 0;
     if (!::ReadFile(file, pixels.data(), size, &read, nullptr) || read != size) return nullptr;
+    // The system reads no further than the block read here.
+    header.info.biSizeImage = size;
 
     MainWindowDC screen;
     if (!screen.get()) return nullptr;

@@ -1,5 +1,6 @@
 #include "document/contable.h"
 #include "document/object.h"
+#include <vector>
 
 namespace {
 // Sized for the expected population of each kind.
@@ -204,61 +205,92 @@ size_t QVRegTable::ReferrerCount(int kind, long id) const
 
 bool QVRegTable::HasReferrers(int kind, long id) const { return ReferrerCount(kind, id) > 0; }
 
-// The walks run over copies of the lists, so a callback may change the table.
+namespace {
+// The ids of a kind in visiting order. A walk keeps ids, never points: a
+// callback that unregisters an object may destroy a point the walk has not
+// reached yet.
+std::vector<long> IdsOf(const ConnectingPointTable& t)
+{
+    RWTPtrSlist<ConnectingPoint> points = t.Points();
+    std::vector<long> ids;
+    ids.reserve(points.entries());
+    for (RWTPtrSlistIterator<ConnectingPoint> it(points); ConnectingPoint* p = it();) ids.push_back(p->Id());
+    return ids;
+}
+
+// Still an owner (referrer) of the id: an earlier callback of the walk may
+// have unregistered it, and then it may be gone. The table is looked up
+// afresh as well, for a callback may even have cleared it.
+bool StillListed(const QVRegTable& reg, int kind, long id, QVObject* o, bool owner)
+{
+    ConnectingPointTable* t = reg.Table(kind);
+    ConnectingPoint* p = t ? t->Find(id) : nullptr;
+    return p && (owner ? p->Owners() : p->Referrers()).contains(o);
+}
+
+// Calls the function for each object in a copy of the list that is still
+// listed when its turn comes; stops at the first for which it answers true.
+template <class Fn> QVObject* Walk(const QVRegTable& reg, int kind, long id, bool owner, Fn fn)
+{
+    ConnectingPointTable* t = reg.Table(kind);
+    ConnectingPoint* p = t ? t->Find(id) : nullptr;
+    if (!p) return nullptr;
+    RWTPtrSlist<QVObject> list = owner ? p->Owners() : p->Referrers();
+    RWTPtrSlistIterator<QVObject> it(list);
+    while (++it) {
+        QVObject* o = it.key();
+        if (StillListed(reg, kind, id, o, owner) && fn(o)) return o;
+    }
+    return nullptr;
+}
+} // namespace
+
 void QVRegTable::ForEachOwner(int kind, long id, QVObjectFunc fn, void* data) const
 {
-    RWTPtrSlist<QVObject> list;
-    if (!fn || !FindOwner(kind, id, list)) return;
-    for (size_t i = 0; i < list.entries(); ++i) fn(list[i], data);
+    if (fn) Walk(*this, kind, id, true, [&](QVObject* o) { fn(o, data); return false; });
 }
 
 void QVRegTable::ForEachReferrer(int kind, long id, QVObjectFunc fn, void* data) const
 {
-    RWTPtrSlist<QVObject> list;
-    if (!fn || !FindReferrer(kind, id, list)) return;
-    for (size_t i = 0; i < list.entries(); ++i) fn(list[i], data);
+    if (fn) Walk(*this, kind, id, false, [&](QVObject* o) { fn(o, data); return false; });
 }
 
 QVObject* QVRegTable::FindReferrerIf(int kind, long id, QVObjectTest test, void* data) const
 {
-    RWTPtrSlist<QVObject> list;
-    if (!test || !FindReferrer(kind, id, list)) return nullptr;
-    for (size_t i = 0; i < list.entries(); ++i)
-        if (test(list[i], data)) return list[i];
-    return nullptr;
+    return test ? Walk(*this, kind, id, false, [&](QVObject* o) { return test(o, data); }) : nullptr;
 }
 
 void QVRegTable::ForEachOwnerInTable(int kind, QVObjectFunc fn, void* data) const
 {
     ConnectingPointTable* t = Table(kind);
     if (!t || !fn) return;
-    RWTPtrSlist<ConnectingPoint> points = t->Points();
-    for (size_t i = 0; i < points.entries(); ++i) ForEachOwner(kind, points[i]->Id(), fn, data);
+    for (long id : IdsOf(*t)) ForEachOwner(kind, id, fn, data);
 }
 
 void QVRegTable::ForEachReferrerInTable(int kind, QVObjectFunc fn, void* data) const
 {
     ConnectingPointTable* t = Table(kind);
     if (!t || !fn) return;
-    RWTPtrSlist<ConnectingPoint> points = t->Points();
-    for (size_t i = 0; i < points.entries(); ++i) ForEachReferrer(kind, points[i]->Id(), fn, data);
+    for (long id : IdsOf(*t)) ForEachReferrer(kind, id, fn, data);
 }
 
 void QVRegTable::FindReferrerInTable(int kind, QVObjectTest test, void* data) const
 {
     ConnectingPointTable* t = Table(kind);
     if (!t || !test) return;
-    RWTPtrSlist<ConnectingPoint> points = t->Points();
-    for (size_t i = 0; i < points.entries(); ++i)
-        if (FindReferrerIf(kind, points[i]->Id(), test, data)) return;
+    for (long id : IdsOf(*t))
+        if (FindReferrerIf(kind, id, test, data)) return;
 }
 
 void QVRegTable::ForEachPoint(int kind, QVIdFunc fn, void* data) const
 {
     ConnectingPointTable* t = Table(kind);
     if (!t || !fn) return;
-    RWTPtrSlist<ConnectingPoint> points = t->Points();
-    for (size_t i = 0; i < points.entries(); ++i) fn(points[i]->Id(), data);
+    // An id whose point went during the walk is no longer in the table.
+    for (long id : IdsOf(*t)) {
+        ConnectingPointTable* now = Table(kind);
+        if (now && now->Find(id)) fn(id, data);
+    }
 }
 
 long QVRegTable::HighestId(int kind) const

@@ -240,7 +240,12 @@ void QVPaletteWindow::Paint(TDC& dc, bool, TRect&)
 {
     PALETTEENTRY entries[PALETTE_ENTRIES];
     TPalette palette(GetAppPalette());
-    palette.GetPaletteEntries(0, PALETTE_ENTRIES, entries);
+    // Entries the palette does not give are the rule's.
+    UINT got = palette.GetPaletteEntries(0, PALETTE_ENTRIES, entries);
+    for (UINT i = got > PALETTE_ENTRIES ? 0 : got; i < PALETTE_ENTRIES; ++i) {
+        COLORREF c = AppPaletteEntry(int(i));
+        entries[i] = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+    }
     dc.SelectObject(palette);
     dc.RealizePalette();
     TRect client = GetClientRect();
@@ -284,13 +289,21 @@ void QVPaletteWindow::ReturnFocus()
     if (lastFocus && ::IsWindow(lastFocus)) ::SetFocus(lastFocus);
 }
 
-bool QVPaletteWindow::EvQueryNewPalette()
+// Realizes the application palette on the window; true when entries of the
+// system palette changed. An error changes nothing.
+bool QVPaletteWindow::RealizeAppPalette()
 {
     TClientDC dc(HWindow);
     TPalette palette(GetAppPalette());
     dc.SelectObject(palette);
-    bool changed = dc.RealizePalette() > 0;
+    UINT changed = dc.RealizePalette();
     dc.RestorePalette();
+    return changed != GDI_ERROR && changed > 0;
+}
+
+bool QVPaletteWindow::EvQueryNewPalette()
+{
+    bool changed = RealizeAppPalette();
     if (changed) Invalidate(false);
     return changed;
 }
@@ -298,12 +311,7 @@ bool QVPaletteWindow::EvQueryNewPalette()
 void QVPaletteWindow::EvPaletteChanged(HWND changer)
 {
     if (changer == HWindow) return;
-    TClientDC dc(HWindow);
-    TPalette palette(GetAppPalette());
-    dc.SelectObject(palette);
-    bool changed = dc.RealizePalette() > 0;
-    dc.RestorePalette();
-    if (changed) Invalidate(false);
+    if (RealizeAppPalette()) Invalidate(false);
 }
 
 // Narrower than a captioned window usually may be: the default is 80 wide.

@@ -74,6 +74,7 @@ protected:
 
 private:
     void ReturnFocus();
+    bool RealizeAppPalette();
     HWND owner;
     HWND lastFocus;
 

@@ -17,14 +17,17 @@ struct Case {
     const char* what;
     long highest;             // the highest object id of the view, 0 for none
     std::vector<long> pasted; // object ids of the pasted objects, one object each
-    std::set<long> expected;  // their ids afterwards
-    long counter;             // the counter afterwards
+    std::vector<long> expected; // their ids afterwards, object by object
+    long counter;               // the counter afterwards
 };
 
+// Old ids are numbered in the table's visiting order (63 buckets for object
+// ids), which need not be the order of pasting.
 const Case Cases[] = {
     {"empty view", 0, {5}, {2}, 2},
     {"loaded view", 40, {3, 7, 9}, {41, 42, 43}, 43},
     {"pasted ids above the view's", 10, {50, 60}, {11, 12}, 12},
+    {"buckets 7, 1 and 5", 10, {70, 64, 5}, {13, 11, 12}, 13},
 };
 
 // A configuration whose view holds one object of the highest id, if any.
@@ -58,8 +61,8 @@ TEST(IdCounters, PastedObjectsAreRenumberedAfterTheCounter)
             items.back()->AddToTable(&pasted);
         }
         c->AssignIds(&pasted);
-        std::set<long> got;
-        for (auto& i : items) got.insert(i->GetObjectId());
+        std::vector<long> got;
+        for (auto& i : items) got.push_back(i->GetObjectId());
         EXPECT_EQ(k.expected, got) << k.what;
         EXPECT_EQ(k.counter, c->IdCounter(RegKindObject)) << k.what;
         EXPECT_EQ(1, c->IdCounter(RegKindNode)) << k.what; // other kinds untouched

@@ -2,11 +2,13 @@
 #include "document/palette.h"
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/canvas.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,49 +60,49 @@ std::string MakeBmp(int bits, int w, int h, const PixelFn& pixel)
 
 PixelFn Fill(COLORREF c) { return [c](int, int) { return c; }; }
 
-// A 32-bit DIB section in a memory context, to read drawn pixels back.
-class Canvas {
-public:
-    Canvas(int w, int h, COLORREF fill) : w_(w), h_(h)
-    {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        HDC screen = ::GetDC(nullptr);
-        dc = ::CreateCompatibleDC(screen);
-        mem = ::CreateCompatibleDC(screen);
-        ::ReleaseDC(nullptr, screen);
-        bmp = ::CreateDIBSection(dc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = ::SelectObject(dc, bmp);
-        HBRUSH b = ::CreateSolidBrush(fill);
-        RECT r = {0, 0, w, h};
-        ::FillRect(dc, &r, b);
-        ::DeleteObject(b);
-    }
-    ~Canvas()
-    {
-        ::SelectObject(dc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(dc);
-        ::DeleteDC(mem);
-    }
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        DWORD v = bits[y * w_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    HDC dc, mem;
-private:
-    int w_, h_;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
-};
+// A .bmp file from its parts: the colour table (0x00RRGGBB) or the bit-field
+// masks, and the pixel bytes as they stand in the file.
+std::string RawBmp(int bits, int w, int h, DWORD compression, const std::vector<DWORD>& table, const std::string& pixels,
+                   DWORD sizeImage)
+{
+    size_t offset = 54 + 4 * table.size();
+    std::string s(offset, '\0');
+    s[0] = 'B'; s[1] = 'M';
+    Put32(s, 2, (unsigned long)(offset + pixels.size()));
+    Put32(s, 10, (unsigned long)offset);
+    Put32(s, 14, 40);
+    Put32(s, 18, w);
+    Put32(s, 22, h);
+    Put16(s, 26, 1);
+    Put16(s, 28, bits);
+    Put32(s, 30, compression);
+    Put32(s, 34, sizeImage);
+    if (compression != BI_BITFIELDS) Put32(s, 46, (unsigned long)table.size());
+    for (size_t i = 0; i < table.size(); ++i) Put32(s, 54 + 4 * i, table[i]);
+    return s + pixels;
+}
+
+const std::vector<DWORD> FourColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}; // red, green, blue, white
+const std::string Rle8 = std::string("\x04\x00\x00\x00"          // bottom row: four of red, end of line
+                                     "\x00\x04\x01\x01\x02\x02" // top row as it stands: green green blue blue
+                                     "\x00\x01", 12);              // end of picture
+const std::string Rle4 = std::string("\x04\x01\x00\x00"  // bottom row: red green red green
+                                     "\x04\x23\x00\x01", 8); // top row: blue white blue white; end
+
+// The picture's pixels, copied onto a canvas.
+std::vector<COLORREF> PixelsOf(HBITMAP b, int w, int h)
+{
+    testenv::Canvas canvas(w, h, RGB(1, 2, 3));
+    HGDIOBJ old = ::SelectObject(canvas.mem, b);
+    ::BitBlt(canvas.dc, 0, 0, w, h, canvas.mem, 0, 0, SRCCOPY);
+    ::SelectObject(canvas.mem, old);
+    std::vector<COLORREF> out;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) out.push_back(canvas.At(x, y));
+    return out;
+}
+
+using testenv::Canvas;
 
 class BitmapCache : public ::testing::Test {
 protected:
@@ -167,6 +169,62 @@ TEST(BitmapFile, HandMadeFilesLoad)
     EXPECT_EQ(nullptr, LoadDIBFile(nullptr));
 }
 
+TEST(BitmapFile, CompressedAndBitFieldFilesAreDecodedByTheSystem)
+{
+    testenv::TempDir dir;
+    const COLORREF R = RGB(255, 0, 0), G = RGB(0, 255, 0), B = RGB(0, 0, 255), W = RGB(255, 255, 255);
+    struct {
+        const char* what;
+        std::string bytes;
+        int w, h;
+        std::vector<COLORREF> want; // top row first
+    } cases[] = {
+        {"RLE8", RawBmp(8, 4, 2, BI_RLE8, FourColours, Rle8, 12), 4, 2, {G, G, B, B, R, R, R, R}},
+        {"RLE4", RawBmp(4, 4, 2, BI_RLE4, FourColours, Rle4, 8), 4, 2, {B, W, B, W, R, G, R, G}},
+        {"16-bit fields 5-6-5", RawBmp(16, 2, 1, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, std::string("\x00\xF8\x1F\x00", 4), 0),
+         2, 1, {R, B}},
+        // Masks in the other order than plain 32-bit pixels: red in the low byte.
+        {"32-bit fields", RawBmp(32, 2, 1, BI_BITFIELDS, {0x0000FF, 0x00FF00, 0xFF0000}, std::string("\xFF\0\0\0\0\0\xFF\0", 8), 0),
+         2, 1, {R, B}},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.file("packed.bmp");
+        testenv::WriteFile(path, c.bytes);
+        HBITMAP b = LoadDIBFile(path.c_str());
+        ASSERT_NE(nullptr, b) << c.what;
+        EXPECT_EQ(c.want, PixelsOf(b, c.w, c.h)) << c.what;
+        ::DeleteObject(b);
+    }
+}
+
+// Run-length data that runs off the picture is the system's to clip: it
+// loads or is refused, and never takes the program down.
+TEST(BitmapFile, WildRunLengthDataDoesNoHarm)
+{
+    testenv::TempDir dir;
+    const std::string wild[] = {
+        std::string("\xFF\x01\xFF\x02\xFF\x03\x00\x01", 8),         // runs far past the width
+        std::string("\x00\x02\xFF\xFF\x04\x01\x00\x01", 8),         // a jump beyond the picture
+        std::string("\x00\xFF\x01\x02", 4),                         // an absolute run past the data
+        std::string("\x00\x00\x00\x00\x00\x00\x00\x00\x04\x01", 10), // more lines than the picture has
+        std::string("\x04", 1),                                     // cut in the middle of a code
+    };
+    for (const std::string& data : wild)
+        for (int bits : {4, 8}) {
+            std::string path = dir.file("wild.bmp");
+            testenv::WriteFile(path, RawBmp(bits, 4, 2, bits == 4 ? BI_RLE4 : BI_RLE8, FourColours, data,
+                                            DWORD(data.size())));
+            HBITMAP b = LoadDIBFile(path.c_str());
+            if (b) {
+                BITMAP info;
+                ASSERT_EQ(int(sizeof info), ::GetObjectA(b, sizeof info, &info));
+                EXPECT_EQ(4, info.bmWidth);
+                EXPECT_EQ(2, info.bmHeight);
+                ::DeleteObject(b);
+            }
+        }
+}
+
 TEST(BitmapFile, DamagedFilesAreRefused)
 {
     testenv::TempDir dir;
@@ -192,8 +250,18 @@ TEST(BitmapFile, DamagedFilesAreRefused)
         {"two planes", with(26, 2, 2)},
         {"bit count 7", with(28, 7, 2)},
         {"bit count 0", with(28, 0, 2)},
-        {"RLE8", with(30, BI_RLE8, 4)},
-        {"bit fields", with(30, BI_BITFIELDS, 4)},
+        {"RLE8 on 24 bits", with(30, BI_RLE8, 4)},
+        {"bit fields on 24 bits", with(30, BI_BITFIELDS, 4)},
+        {"JPEG", with(30, BI_JPEG, 4)},
+        {"RLE4 on 8 bits", RawBmp(8, 4, 2, BI_RLE4, FourColours, Rle8, 12)},
+        {"RLE8 on 4 bits", RawBmp(4, 4, 2, BI_RLE8, FourColours, Rle4, 8)},
+        {"bit fields on 8 bits", RawBmp(8, 4, 2, BI_BITFIELDS, FourColours, std::string(16, '\0'), 0)},
+        {"RLE8 without its length", RawBmp(8, 4, 2, BI_RLE8, FourColours, Rle8, 0)},
+        {"RLE8 longer than the file", RawBmp(8, 4, 2, BI_RLE8, FourColours, Rle8, 13)},
+        {"RLE8 length over the cap", RawBmp(8, 4, 2, BI_RLE8, FourColours, Rle8, 0x7FFFFFFF)},
+        {"RLE8 over the size cap", RawBmp(8, 16384, 16384, BI_RLE8, FourColours, Rle8, 12)},
+        {"bit fields without their masks", RawBmp(16, 2, 1, BI_BITFIELDS, {}, std::string(4, '\0'), 0)},
+        {"bit fields cut short", RawBmp(16, 2, 1, BI_BITFIELDS, {0xF800, 0x07E0, 0x001F}, std::string(3, '\0'), 0)},
         {"colour count beyond the table", with(46, 300, 4)},
         {"pixels before the header's end", with(10, 20, 4)},
         {"pixels past the end", with(10, 0x7FFFFFF0, 4)},
@@ -341,15 +409,27 @@ TEST_F(BitmapCache, OneBitPicturesLetTheBackgroundThroughWhite)
     testenv::WriteFile(cwdDir() + "mono.bmp", MakeBmp(1, 8, 2, [](int x, int) { return x < 4 ? RGB(0, 0, 0) : RGB(255, 0, 0); }));
     QVBitMap* m = GetBitMap("mono.bmp", 0);
     ASSERT_EQ(1, m->BitsPerPixel());
-    Canvas canvas(8, 2, RGB(0, 200, 100));
-    DrawBitMap(m, canvas.dc, 0, 0, canvas.mem);
-    EXPECT_EQ(RGB(0, 0, 0), canvas.At(1, 1));
-    EXPECT_EQ(RGB(0, 200, 100), canvas.At(6, 1));
-
-    Canvas big(16, 4, RGB(0, 200, 100));
-    StretchBitMap(m, big.dc, 0, 0, 16, 4, big.mem);
-    EXPECT_EQ(RGB(0, 0, 0), big.At(2, 3));
-    EXPECT_EQ(RGB(0, 200, 100), big.At(13, 3));
+    const COLORREF back = RGB(0, 200, 100);
+    // The destination's text and background colours decide what a one-bit
+    // transfer makes of black and white; the drawing must not depend on them.
+    struct { const char* what; bool colours; } cases[] = {{"default colours", false}, {"other colours", true}};
+    for (const auto& c : cases) {
+        Canvas canvas(8, 2, back), big(16, 4, back);
+        for (HDC dc : {canvas.dc, big.dc})
+            if (c.colours) {
+                ::SetTextColor(dc, RGB(0, 0, 255));
+                ::SetBkColor(dc, RGB(255, 0, 0));
+            }
+        DrawBitMap(m, canvas.dc, 0, 0, canvas.mem);
+        EXPECT_EQ(RGB(0, 0, 0), canvas.At(1, 1)) << c.what;
+        EXPECT_EQ(back, canvas.At(6, 1)) << c.what;
+        StretchBitMap(m, big.dc, 0, 0, 16, 4, big.mem);
+        EXPECT_EQ(RGB(0, 0, 0), big.At(2, 3)) << c.what;
+        EXPECT_EQ(back, big.At(13, 3)) << c.what;
+        // Left as they were.
+        EXPECT_EQ(c.colours ? RGB(0, 0, 255) : RGB(0, 0, 0), ::GetTextColor(canvas.dc)) << c.what;
+        EXPECT_EQ(c.colours ? RGB(255, 0, 0) : RGB(255, 255, 255), ::GetBkColor(big.dc)) << c.what;
+    }
     ReleaseBitMap(m);
 }
 
@@ -443,15 +523,20 @@ TEST_F(BitmapCache, FailedTintDrawsThePlainPictureQuietly)
 {
     UseHiColor();
     testenv::ClearMessageBoxes();
-    // A picture whose pixels cannot be read.
-    HBITMAP doomed = ::CreateBitmap(4, 4, 1, 32, nullptr);
-    QVBitMap broken("broken", doomed, 0);
-    ::DeleteObject(doomed);
-    Canvas canvas(4, 4, RGB(3, 3, 3));
-    DrawTransparentBitMap(&broken, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
-    EXPECT_EQ(0, broken.CopyCount());
+    // A one-bit picture whose 24-bit pixels would need more memory than a
+    // picture may take: eight black pixels, then white.
+    const int w = 8192, h = 4096;
+    ASSERT_GT(3ull * w * h, MaxDIBPixelBytes);
+    std::vector<BYTE> bits(size_t(w / 8) * h, 0xFF);
+    bits[0] = 0x00;
+    QVBitMap big("big", ::CreateBitmap(w, h, 1, 1, bits.data()), 0);
+    ASSERT_EQ(w, big.Width());
+    Canvas canvas(16, 1, RGB(3, 3, 3));
+    DrawTransparentBitMap(&big, canvas.dc, 0, 0, RGB(0, 0, 255), canvas.mem);
+    EXPECT_EQ(0, big.CopyCount());
     EXPECT_TRUE(testenv::MessageBoxes().empty());
-    EXPECT_EQ(RGB(3, 3, 3), canvas.At(1, 1));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(1, 0));  // the picture itself,
+    EXPECT_EQ(RGB(3, 3, 3), canvas.At(12, 0)); // its white letting the background through
 }
 
 TEST(BitmapPaths, Functions)

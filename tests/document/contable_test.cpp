@@ -250,3 +250,100 @@ TEST(RegTable, BucketCountsAndPoints)
     EXPECT_EQ(0, p.compareTo(&q));
     EXPECT_TRUE(p.IsEmpty());
 }
+
+namespace {
+// A walk whose callback, at its first visit, unregisters the object of the
+// next id and registers a fresh object under a new id (which takes up the
+// memory the removed entry held).
+struct Unregistering {
+    QVRegTable* table;
+    int kind;
+    bool owners;
+    Probe* next;
+    long nextId;
+    Probe* fresh;
+    std::vector<long> seen; // object numbers, or ids for ForEachPoint
+    void Step(long what)
+    {
+        seen.push_back(what);
+        if (seen.size() != 1) return;
+        if (owners) {
+            table->RemoveOwner(kind, nextId, next);
+            table->AddOwner(kind, 9, fresh);
+        } else {
+            table->RemoveReferrer(kind, nextId, next);
+            table->AddReferrer(kind, 9, fresh);
+        }
+    }
+    static void Visit(QVObject* o, void* d) { static_cast<Unregistering*>(d)->Step(static_cast<Probe*>(o)->number); }
+    static bool Test(QVObject* o, void* d) { Visit(o, d); return false; }
+    static void Point(long id, void* d) { static_cast<Unregistering*>(d)->Step(id); }
+};
+} // namespace
+
+TEST(RegTable, WalksSkipWhatACallbackUnregistered)
+{
+    enum Walk { OwnersInTable, ReferrersInTable, FindInTable, Points, Owners, Referrers, FindIf };
+    struct {
+        const char* what;
+        Walk walk;
+        bool owners;
+        bool sameId; // both objects under id 3, else the next one under id 5
+        std::vector<long> seen;
+    } cases[] = {
+        {"ForEachOwnerInTable", OwnersInTable, true, false, {0}},
+        {"ForEachReferrerInTable", ReferrersInTable, false, false, {0}},
+        {"FindReferrerInTable", FindInTable, false, false, {0}},
+        {"ForEachPoint", Points, true, false, {3}},
+        {"ForEachOwner", Owners, true, true, {0}},
+        {"ForEachReferrer", Referrers, false, true, {0}},
+        {"FindReferrerIf", FindIf, false, true, {0}},
+    };
+    for (const auto& c : cases) {
+        QVRegTable t;
+        const int kind = RegKindNode;
+        std::unique_ptr<Probe> first(new Probe(0)), next(new Probe(1)), fresh(new Probe(2));
+        const long nextId = c.sameId ? 3 : 5;
+        if (c.owners) {
+            t.AddOwner(kind, 3, first.get());
+            t.AddOwner(kind, nextId, next.get());
+        } else {
+            t.AddReferrer(kind, 3, first.get());
+            t.AddReferrer(kind, nextId, next.get());
+        }
+        Unregistering u = {&t, kind, c.owners, next.get(), nextId, fresh.get(), {}};
+        switch (c.walk) {
+        case OwnersInTable: t.ForEachOwnerInTable(kind, Unregistering::Visit, &u); break;
+        case ReferrersInTable: t.ForEachReferrerInTable(kind, Unregistering::Visit, &u); break;
+        case FindInTable: t.FindReferrerInTable(kind, Unregistering::Test, &u); break;
+        case Points: t.ForEachPoint(kind, Unregistering::Point, &u); break;
+        case Owners: t.ForEachOwner(kind, 3, Unregistering::Visit, &u); break;
+        case Referrers: t.ForEachReferrer(kind, 3, Unregistering::Visit, &u); break;
+        case FindIf: EXPECT_EQ(nullptr, t.FindReferrerIf(kind, 3, Unregistering::Test, &u)); break;
+        }
+        EXPECT_EQ(c.seen, u.seen) << c.what;
+        // The unregistered object may go at once.
+        next.reset();
+        EXPECT_TRUE(t.HasOwners(kind, 9) || t.HasReferrers(kind, 9)) << c.what;
+    }
+}
+
+TEST(RegTable, AWalkEndsWhenACallbackClearsTheTable)
+{
+    static QVRegTable* s_table;
+    static int s_calls;
+    Probe a(0), b(1), c(2);
+    for (int walk = 0; walk < 3; ++walk) {
+        QVRegTable t;
+        t.AddOwner(RegKindNode, 3, &a);
+        t.AddOwner(RegKindNode, 3, &b);
+        t.AddOwner(RegKindNode, 5, &c);
+        s_table = &t;
+        s_calls = 0;
+        auto clear = [](QVObject*, void*) { ++s_calls; s_table->Clear(); };
+        if (walk == 0) t.ForEachOwnerInTable(RegKindNode, clear, nullptr);
+        if (walk == 1) t.ForEachOwner(RegKindNode, 3, clear, nullptr);
+        if (walk == 2) t.ForEachPoint(RegKindNode, [](long, void*) { ++s_calls; s_table->Clear(); }, nullptr);
+        EXPECT_EQ(1, s_calls) << walk;
+    }
+}

@@ -3,6 +3,7 @@
 #include "document/view.h"
 #include "link/qvglobal.h"
 #include "platform/tdc.h"
+#include "support/canvas.h"
 #include "support/hexbytes.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -367,62 +368,14 @@ TEST(ObjectBase, ForEachVisitsItself)
     EXPECT_EQ(1, calls);
 }
 
-namespace {
-// A 32-bit DIB section in a memory context, read back pixel by pixel.
-class Canvas {
-public:
-    Canvas(int w, int h) : w_(w)
-    {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        mem = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = ::SelectObject(mem, bmp);
-        std::memset(bits, 0xFF, size_t(w) * h * 4);
-        dc.reset(new TDC(mem));
-    }
-    ~Canvas()
-    {
-        dc.reset();
-        ::SelectObject(mem, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(mem);
-    }
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        DWORD v = bits[y * w_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    std::unique_ptr<TDC> dc;
-private:
-    int w_;
-    HDC mem;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
-};
-
-int Count(const Canvas& c, int l, int t, int r, int b, COLORREF colour)
-{
-    int n = 0;
-    for (int y = t; y < b; ++y)
-        for (int x = l; x < r; ++x) n += c.At(x, y) == colour;
-    return n;
-}
-} // namespace
+using testenv::Canvas;
 
 TEST(RectangleObject, PaintsBodyAndMarks)
 {
     Box b;
     b.Place(2, 2, 20, 20);
     Canvas canvas(30, 30);
-    PaintInfo info = {canvas.dc.get(), nullptr, true, PaletteWhite, PaletteBlack, false};
+    PaintInfo info = {canvas.tdc(), nullptr, true, PaletteWhite, PaletteBlack, false};
     b.Paint(&info);
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(2, 2));       // inside frame pen
     EXPECT_EQ(RGB(0, 0, 0), canvas.At(21, 10));
@@ -430,13 +383,13 @@ TEST(RectangleObject, PaintsBodyAndMarks)
     EXPECT_EQ(RGB(255, 255, 255), canvas.At(22, 22)); // outside
 
     Canvas marked(30, 30);
-    info.dc = marked.dc.get();
+    info.dc = marked.tdc();
     b.SetErrorMark(true);
     b.SetOrphanMark(true);
     b.Paint(&info);
-    EXPECT_GT(Count(marked, 3, 3, 21, 21, RGB(0, 0, 255)), 10);
-    EXPECT_GT(Count(marked, 3, 3, 21, 21, RGB(0, 255, 0)), 10);
-    EXPECT_EQ(0, Count(marked, 3, 3, 21, 21, RGB(255, 255, 0)));
+    EXPECT_GT(marked.Count(3, 3, 21, 21, RGB(0, 0, 255)), 10);
+    EXPECT_GT(marked.Count(3, 3, 21, 21, RGB(0, 255, 0)), 10);
+    EXPECT_EQ(0, marked.Count(3, 3, 21, 21, RGB(255, 255, 0)));
 
     // The selection frame only when the record asks for it.
     b.SetErrorMark(false);
@@ -445,10 +398,10 @@ TEST(RectangleObject, PaintsBodyAndMarks)
     COLORREF hl = GetHighlightColor();
     COLORREF want = RGB(GetRValue(hl), GetGValue(hl), GetBValue(hl));
     Canvas selected(30, 30), plain(30, 30);
-    info.dc = selected.dc.get();
+    info.dc = selected.tdc();
     b.Paint(&info);
     EXPECT_EQ(want, selected.At(2, 10));
-    info.dc = plain.dc.get();
+    info.dc = plain.tdc();
     info.drawSelection = false;
     b.Paint(&info);
     EXPECT_EQ(RGB(0, 0, 0), plain.At(2, 10));

@@ -67,6 +67,7 @@ TEST(Palette, ColourRules)
 
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/canvas.h"
 #include "support/testenv.h"
 #include <cstring>
 #include <memory>
@@ -107,11 +108,20 @@ protected:
         ShowPaletteWindowOwnedBy(main.hwnd);
         return GetPaletteWindow();
     }
-    void Click(QVPaletteWindow* w, int entry)
+    // The button going down on an entry.
+    void Press(QVPaletteWindow* w, int entry)
     {
         TRect c = w->GetClientRect();
         TPoint p = QVPaletteWindow::EntryRect(entry, c.Width(), c.Height()).Center();
         ::SendMessageA(w->GetHandle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(p.x, p.y));
+    }
+    // A click as the user makes it: the window it lands on takes the focus
+    // first, then the button goes down.
+    void Click(QVPaletteWindow* w, int entry)
+    {
+        ::SetFocus(w->GetHandle());
+        ASSERT_EQ(w->GetHandle(), ::GetFocus());
+        Press(w, entry);
     }
     static MainWindow* s_main;
     MainWindow& main = *s_main;
@@ -182,25 +192,38 @@ TEST_F(PaletteWindow, PickingAColour)
     Click(w, 33);
     EXPECT_EQ(33, GetCurrentPaletteIndex());
     EXPECT_EQ(COLORREF(0x0200FF00), GetPaintColor());
-    EXPECT_EQ(main.edit, ::GetFocus());
+    EXPECT_EQ(main.edit, ::GetFocus()); // handed back to the window that had it
 
     // An exact colour off the palette marks its nearest entry only.
     SetPaintColor(0x02030201);
     EXPECT_EQ(96, GetCurrentPaletteIndex());
     EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
-    // Clicking the current entry changes nothing.
+    // Clicking the current entry changes nothing but the focus, which goes
+    // to the window that had it last.
+    HWND other = ::CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE, 0, 30, 100, 20, main.hwnd, nullptr,
+                                   ::GetModuleHandleA(nullptr), nullptr);
+    ::SetFocus(other);
     Click(w, 96);
     EXPECT_EQ(COLORREF(0x02030201), GetPaintColor());
-    EXPECT_EQ(main.edit, ::GetFocus());
+    EXPECT_EQ(other, ::GetFocus());
     Click(w, 97);
     EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
+    EXPECT_EQ(other, ::GetFocus());
+
+    // A window gone meanwhile gets nothing.
+    ::SetFocus(other);
+    ::SetFocus(w->GetHandle());
+    ::DestroyWindow(other);
+    Press(w, 1);
+    EXPECT_EQ(PaletteRelative(RGB(255, 0, 0)), GetPaintColor());
+    EXPECT_EQ(w->GetHandle(), ::GetFocus());
 
     // The colour survives the window.
     ClosePaletteWindow();
-    EXPECT_EQ(COLORREF(0x02202020), GetPaintColor());
-    EXPECT_EQ(97, GetCurrentPaletteIndex());
-    SetPaintColor(PaletteRelative(RGB(250, 5, 5)));
+    EXPECT_EQ(PaletteRelative(RGB(255, 0, 0)), GetPaintColor());
     EXPECT_EQ(1, GetCurrentPaletteIndex());
+    SetPaintColor(PaletteRelative(RGB(0, 250, 5)));
+    EXPECT_EQ(33, GetCurrentPaletteIndex());
 }
 
 TEST(PaletteLayout, EntriesAndPoints)
@@ -222,26 +245,9 @@ TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
     TRect client = w->GetClientRect();
     int cw = client.Width(), ch = client.Height();
 
-    BITMAPINFO bi;
-    std::memset(&bi, 0, sizeof bi);
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = cw;
-    bi.bmiHeader.biHeight = -ch;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    HDC mem = ::CreateCompatibleDC(nullptr);
-    DWORD* bits = nullptr;
-    HBITMAP bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-    HGDIOBJ old = ::SelectObject(mem, bmp);
-    {
-        TDC dc(mem);
-        w->Paint(dc, false, client);
-    }
-    ::GdiFlush();
-    auto at = [&](int x, int y) {
-        DWORD v = bits[y * cw + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    };
+    testenv::Canvas canvas(cw, ch);
+    w->Paint(*canvas.tdc(), false, client);
+    auto at = [&](int x, int y) { return canvas.At(x, y); };
     for (int n : {0, 2, 33, 50, 96, 97, 111}) {
         TRect r = QVPaletteWindow::EntryRect(n, cw, ch);
         EXPECT_EQ(AppPaletteEntry(n), at(r.left + 3, r.top + 3)) << n;     // the fill
@@ -263,8 +269,43 @@ TEST_F(PaletteWindow, PaintsEntriesMarkersAndTheCurrentEntry)
     COLORREF hl = GetHighlightColor() & 0x00FFFFFF;
     EXPECT_EQ(hl, at(cur.left, cur.top + 4));
 
-    ::SelectObject(mem, old);
-    ::DeleteObject(bmp);
-    ::DeleteDC(mem);
     EXPECT_FALSE(::SendMessageA(w->GetHandle(), WM_QUERYNEWPALETTE, 0, 0)); // a true-colour display
+}
+
+namespace {
+// Leaves a pattern where the next call's locals will lie.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+void ScribbleOnTheStack()
+{
+    volatile unsigned char junk[16384];
+    for (size_t i = 0; i < sizeof junk; ++i) junk[i] = 0x5A;
+}
+} // namespace
+
+TEST_F(PaletteWindow, EntriesThatCannotBeReadArePaintedByTheRule)
+{
+    QVPaletteWindow* w = Open();
+    ASSERT_NE(nullptr, w);
+    TRect client = w->GetClientRect();
+    int cw = client.Width(), ch = client.Height();
+    // A palette that holds only its first ten entries.
+    HPALETTE app = GetAppPalette();
+    ASSERT_TRUE(::ResizePalette(app, 10));
+    testenv::Canvas canvas(cw, ch);
+    ScribbleOnTheStack();
+    w->Paint(*canvas.tdc(), false, client);
+    ::ResizePalette(app, PALETTE_ENTRIES);
+    for (int i = 0; i < PALETTE_ENTRIES; ++i) {
+        COLORREF c = AppPaletteEntry(i);
+        PALETTEENTRY e = {GetRValue(c), GetGValue(c), GetBValue(c), 0};
+        ::SetPaletteEntries(app, UINT(i), 1, &e);
+    }
+    PALETTEENTRY all[PALETTE_ENTRIES];
+    ASSERT_EQ(UINT(PALETTE_ENTRIES), ::GetPaletteEntries(app, 0, PALETTE_ENTRIES, all)); // whole again
+    for (int n : {3, 10, 33, 96, 111}) {
+        TRect r = QVPaletteWindow::EntryRect(n, cw, ch);
+        EXPECT_EQ(AppPaletteEntry(n), canvas.At(r.left + 3, r.top + 3)) << n;
+    }
 }

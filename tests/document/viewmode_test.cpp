@@ -9,6 +9,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/canvas.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
 #include "platform/tdc.h"
@@ -690,74 +691,32 @@ public:
     RubberBandInfo* Band() { return rubberdata; }
 };
 
-// A white 32-bit bitmap in a memory context, read back pixel by pixel.
-class Canvas {
-public:
-    Canvas(int w, int h) : w_(w), h_(h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        mem = ::CreateCompatibleDC(nullptr);
-        bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = ::SelectObject(mem, bmp);
-        std::fill(bits, bits + w * h, 0x00FFFFFFu);
-        dc.reset(new TDC(mem));
-    }
-    ~Canvas()
-    {
-        dc.reset();
-        ::SelectObject(mem, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(mem);
-    }
-    bool Black(int x, int y) const
-    {
-        ::GdiFlush();
-        return (bits[y * w_ + x] & 0xFFFFFF) == 0;
-    }
-    int BlackCount() const
-    {
-        int n = 0;
-        for (int y = 0; y < h_; ++y)
-            for (int x = 0; x < w_; ++x) n += Black(x, y);
-        return n;
-    }
-    std::unique_ptr<TDC> dc;
-private:
-    int w_, h_;
-    HDC mem;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
-};
+using testenv::Canvas;
+bool Black(const Canvas& c, int x, int y) { return c.At(x, y) == RGB(0, 0, 0); }
 } // namespace
 
 TEST(RubberBandDrawing, InvertsTheOutlineAndRestoresItWhenDrawnAgain)
 {
     BandView v;
     Canvas canvas(40, 40);
-    DrawXorRect(&v, canvas.dc.get()); // no band: nothing
+    DrawXorRect(&v, canvas.tdc()); // no band: nothing
     v.BeginRubberBand(30, 20, true, false);
     v.TrackRubberBand(10, 10);
-    DrawXorRect(&v, canvas.dc.get()); // not on the screen: nothing to repaint
-    EXPECT_EQ(0, canvas.BlackCount());
+    DrawXorRect(&v, canvas.tdc()); // not on the screen: nothing to repaint
+    EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
 
     // While painting, a band on the screen is drawn again into the paint context.
     v.Band()->drawn = 1;
-    DrawXorRect(&v, canvas.dc.get());
-    EXPECT_TRUE(canvas.Black(10, 10));
-    EXPECT_TRUE(canvas.Black(29, 19));
-    EXPECT_TRUE(canvas.Black(20, 10));
-    EXPECT_FALSE(canvas.Black(20, 15)); // the inside stays as it was
-    EXPECT_FALSE(canvas.Black(30, 20));
-    EXPECT_EQ(2 * 20 + 2 * 8, canvas.BlackCount());
+    DrawXorRect(&v, canvas.tdc());
+    EXPECT_TRUE(Black(canvas, 10, 10));
+    EXPECT_TRUE(Black(canvas, 29, 19));
+    EXPECT_TRUE(Black(canvas, 20, 10));
+    EXPECT_FALSE(Black(canvas, 20, 15)); // the inside stays as it was
+    EXPECT_FALSE(Black(canvas, 30, 20));
+    EXPECT_EQ(2 * 20 + 2 * 8, canvas.Count(RGB(0, 0, 0)));
     EXPECT_EQ(1, v.Band()->drawn);
-    DrawXorRect(&v, canvas.dc.get());
-    EXPECT_EQ(0, canvas.BlackCount());
+    DrawXorRect(&v, canvas.tdc());
+    EXPECT_EQ(0, canvas.Count(RGB(0, 0, 0)));
     v.CancelRubberBand();
     EXPECT_EQ(nullptr, v.Band());
 }
