@@ -100,6 +100,7 @@ void DpuEngine::Print(const std::string& text)
 
 void DpuEngine::LoadTestSettings()
 {
+    sova.LoadSettings();
     testControl = IniGetBool("QVDPU", "TestControl", FALSE) != FALSE;
     if (!testControl) return;
     failStatus = DpuIniGetInt("QVDPU", "TestFailStatus", 0);
@@ -200,9 +201,18 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         failCalls = 0;
         hardwareFailure = false;
         return 0;
+    case DpuTestSova:
+        return sova.ApplyAll(BlockText(in, inLength)).empty() ? 0 : 46;
+    case DpuTestSovaLogClear:
+        sova.ClearLog();
+        return 0;
+    case DpuTestSovaReport:
+    case DpuTestSovaLog:
     case DpuTestReport:
     case DpuTestInput: {
-        std::string text = command == DpuTestReport ? Report() : input;
+        std::string text = command == DpuTestReport ? Report()
+                         : command == DpuTestInput ? input
+                         : command == DpuTestSovaLog ? sova.Log() : sova.Report();
         if (command == DpuTestInput) input.clear();
         uint32_t n = static_cast<uint32_t>(std::min<size_t>(text.size(), out ? outLength : 0));
         if (n) std::memcpy(out, text.data(), n);
@@ -566,6 +576,8 @@ QVdpuStatus DpuEngine::Flags()
     s.SetFlag(DpuFlagLocked, lockOwner >= 0);
     s.SetFlag(DpuFlagLockedElsewhere, lockOwner >= 0 && lockOwner != caller);
     s.SetFlag(DpuFlagBusy, Busy());
+    s.SetFlag(DpuFlagProcessorConnected, sova.Connected());
+    s.SetFlag(DpuFlagPresetBusy, sova.PresetBusy());
     return s;
 }
 
@@ -579,6 +591,8 @@ int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
     if (!info) return *status;
     QVdpuStatus s = Flags();
     std::memcpy(info->flags, s.bytes, 3);
+    // The plain query carries the outcome of the last preset operation.
+    if (!(flags & 3)) info->word1 = sova.PresetOutcome();
     if (flags & 2) {
         info->word1 = static_cast<uint32_t>(algorithms.size());
         info->word2 = sampleRate;
@@ -696,10 +710,15 @@ int DpuEngine::DevicePresets(uint32_t command, uint32_t inLength, const void* in
 {
     switch (command) {
     case 1:
-    case 2:
+    case 2: {
         if (inLength < 8) return 46;
-        return command == 1 ? SavePreset(Word(in, inLength, 0), Word(in, inLength, 1) != 0)
-                            : LoadPreset(Word(in, inLength, 0), Word(in, inLength, 1) != 0);
+        int s = command == 1 ? SavePreset(Word(in, inLength, 0), Word(in, inLength, 1) != 0)
+                             : LoadPreset(Word(in, inLength, 0), Word(in, inLength, 1) != 0);
+        // The operation runs on for a while; its outcome is left for the
+        // information query.
+        sova.StartPresetWait(s);
+        return s;
+    }
     case 4: {
         // Rebuild from the files: each one there must read.
         for (uint32_t n = 0; n <= 99; ++n) {
@@ -750,14 +769,69 @@ int DpuEngine::devctl(uint32_t device, uint32_t command, uint32_t inLength, cons
         return DeviceTest(command, inLength, in, outLength, out, returned);
     }
     int status = 0;
-    if (Refuse(&status, "devctl")) return status;
-    switch (device) {
-    case DpuDeviceProcessor:
-    case DpuDeviceSoundProcessor: return 595;
-    case DpuDevicePresets: return DevicePresets(command, inLength, in);
-    case DpuDeviceEngine: return DeviceEngine(command, inLength, in);
-    default: return 42;
+    if (!Refuse(&status, "devctl")) {
+        switch (device) {
+        case DpuDeviceProcessor:
+        case DpuDeviceSoundProcessor:
+            status = sova.Devctl(device, command, inLength, in, outLength, out, returned, Content());
+            break;
+        case DpuDevicePresets: status = DevicePresets(command, inLength, in); break;
+        case DpuDeviceEngine: status = DeviceEngine(command, inLength, in); break;
+        default: status = 42; break;
+        }
     }
+    sova.Record(device, command, inLength, in, outLength, status, out, returned ? *returned : 0);
+    return status;
+}
+
+namespace {
+uint32_t Fnv(uint32_t h, const void* data, size_t n)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+uint32_t FnvWord(uint32_t h, uint32_t v)
+{
+    uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    return Fnv(h, b, 4);
+}
+} // namespace
+
+// What a processor would install: identities from the compiled algorithms and
+// from the preset files, so the same view compiled again gives the same ones.
+DpuSovaContent DpuEngine::Content() const
+{
+    DpuSovaContent c;
+    c.compiled = state != NotCompiled;
+    c.name = configurationName.empty() ? compiledName : configurationName;
+    uint32_t h = 2166136261u, size = 0;
+    for (const Algorithm& a : algorithms) {
+        h = FnvWord(FnvWord(h, a.first), a.id);
+        h = Fnv(h, a.text.c_str(), a.text.size() + 1);
+        for (const QVdpuAlgInput& in : a.inputs) h = FnvWord(FnvWord(FnvWord(h, in.source), in.output), in.kind);
+        size += 16 + static_cast<uint32_t>(a.text.size() + 12 * a.inputs.size());
+    }
+    c.codeId = c.compiled ? h : 0;
+    c.codeSize = size;
+    uint32_t p = 2166136261u, psize = 0;
+    for (uint32_t n = 0; c.compiled && n <= 99; ++n)
+        for (int whole = 0; whole < 2; ++whole) {
+            std::string path = PresetPath(n, whole != 0);
+            FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+            if (!f) continue;
+            p = FnvWord(p, n * 2 + static_cast<uint32_t>(whole));
+            char buffer[1024];
+            size_t got;
+            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+                p = Fnv(p, buffer, got);
+                psize += static_cast<uint32_t>(got);
+            }
+            std::fclose(f);
+        }
+    c.presetId = p;
+    c.presetSize = psize;
+    return c;
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // same class serves in-process, for tests that need an engine but not the
 // server process.
 #pragma once
+#include "engine/dpusova.h"
 #include "qv/rpcdpu.h"
 #include <map>
 #include <string>
@@ -19,12 +20,17 @@ enum {
     DpuTestClear = 4,     // every injection off
     DpuTestReport = 5,    // out: the engine's state as "key=value" lines
     DpuTestInput = 6,     // out: the terminal input received since the last request
+    DpuTestSova = 7,      // in: "key=value" words for the ports and processors (DpuSovaSim::Apply)
+    DpuTestSovaReport = 8, // out: the processors' state as "key=value" lines
+    DpuTestSovaLog = 9,   // out: the device requests, one line each: class function input-hex
+                          // output-length status output-hex ("-" for none)
+    DpuTestSovaLogClear = 10,
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
 // Device requests the engine knows.
 enum {
-    DpuDeviceProcessor = 1, // the serial processors: not connected here
+    DpuDeviceProcessor = 1, // the serial processors (simulated, DpuSovaSim)
     DpuDevicePresets = 2,
     DpuDeviceSoundProcessor = 3,
     DpuDeviceEngine = 4,    // compile options and the configuration name
@@ -55,6 +61,9 @@ public:
     // with instead of carrying the call out, 0 for none. Consumes one call.
     int TakeTransportFailure(uint8_t code, uint32_t device);
     std::string Report() const;
+    DpuSovaSim& Sova() { return sova; }
+    // The flash of the simulated processors lives there and outlives the server.
+    void SetFlashFolder(const std::string& folder) { sova.SetFlashFolder(folder); }
 
     // The operations.
     int devctl(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength,
@@ -135,6 +144,7 @@ private:
     int DeviceTest(uint32_t command, uint32_t inLength, const void* in, uint32_t outLength, void* out,
                    uint32_t* returned);
     void ResetParameters();
+    DpuSovaContent Content() const;
     void Run(const std::string& name);
     void Input(const std::string& text);
 
@@ -168,6 +178,8 @@ private:
     std::map<uint32_t, Terminal> terminals; // by handle
     uint32_t nextTerminal = 1;
     std::string input;
+
+    DpuSovaSim sova;
 
     bool testControl = false;
     int failStatus = 0;

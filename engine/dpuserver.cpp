@@ -2,6 +2,7 @@
 #include "engine/dpuserial.h"
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
+#include "qv/qvini.h"
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -211,6 +212,18 @@ int RunDpuServer(HINSTANCE instance, const char* commandLine, int show)
     }
     // A second copy ends quietly with the code that refused it.
     if (int refused = w.Create(instance, serialWord.empty())) return refused;
+    // The processors' flash: "FlashFolder" of section "QVDPU", else a folder
+    // beside the program; each server keeps its own.
+    char folder[MAX_PATH] = "";
+    IniGetString("QVDPU", server ? "FlashFolderB" : "FlashFolder", "", folder, sizeof folder);
+    if (!folder[0]) {
+        DWORD n = ::GetModuleFileNameA(nullptr, folder, sizeof folder);
+        if (n == 0 || n >= sizeof folder) folder[0] = 0;
+        char* slash = std::strrchr(folder, '\\');
+        if (slash) slash[1] = 0;
+        std::strncat(folder, server ? "FlashB" : "Flash", sizeof folder - std::strlen(folder) - 1);
+    }
+    w.Engine().SetFlashFolder(folder);
     if (serial) {
         ::SetWindowTextA(w.Handle(), ("QVDPU " + serialWord).c_str());
         w.Engine().Print("Sound engine server ready on " + serialWord + "\n");

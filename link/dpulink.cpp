@@ -173,6 +173,12 @@ void ClearDpuLinks()
     linkB = nullptr;
 }
 
+void SetDpuLinks(DpuLink* a, DpuLink* b)
+{
+    linkA = a;
+    linkB = b;
+}
+
 void CreateDpuLinks()
 {
     TApplication* app = TApplication::Current();

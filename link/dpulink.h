@@ -58,6 +58,8 @@ private:
 BOOL DpuLinkRetryTimerProc(void* argument);
 
 void ClearDpuLinks();
+// Links made elsewhere (an in-process engine's); DeleteDpuLinks deletes them.
+void SetDpuLinks(DpuLink* a, DpuLink* b);
 // From the application's command line; the second form from the given words.
 void CreateDpuLinks();
 void CreateDpuLinks(const char* commandLine);

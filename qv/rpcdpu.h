@@ -68,9 +68,11 @@ enum {
     DpuFlagMuted = 3,             // byte 0 bit 3
     DpuFlagProcessor = 4,         // byte 0 bit 4
     DpuFlagHardwareFailure = 5,   // byte 0 bit 5
+    DpuFlagProcessorConnected = 7, // byte 0 bit 7: a serial processor is connected
     DpuFlagLocked = 8,            // byte 1 bit 0
     DpuFlagLockedElsewhere = 9,   // byte 1 bit 1
     DpuFlagBusy = 12,             // byte 1 bit 4
+    DpuFlagPresetBusy = 16,       // byte 2 bit 0: a preset operation still runs
 };
 
 // One input of an algorithm as cc_createAlg carries it.
