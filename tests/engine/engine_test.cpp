@@ -332,7 +332,7 @@ TEST(Engine, DeviceRequests)
     } cases[] = {
         {4, 2, 4, &rate, 0},   {4, 2, 4, &bad, 212}, {4, 2, 2, &rate, 46}, {4, 3, 4, &one, 0},
         {4, 4, 4, &one, 0},    {4, 5, 4, &one, 0},   {4, 9, 4, &one, 43},  {4, 1, 6, "Plan A", 0},
-        {1, 11, 5, "COM1", 595}, {3, 7, 0, nullptr, 595}, {7, 1, 0, nullptr, 42},
+        {1, 9, 0, nullptr, 595}, {3, 7, 0, nullptr, 595}, {1, 11, 4, "COM1", 46}, {7, 1, 0, nullptr, 42},
         {DpuTestDevice, DpuTestClear, 0, nullptr, 42},
     };
     for (const Case& c : cases)

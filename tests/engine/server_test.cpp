@@ -80,7 +80,7 @@ TEST_F(Server, EveryOperationOverSharedMemory)
     uint32_t rate = 44100, off = 1;
     EXPECT_EQ(0, c.devctl(4, 2, 4, &rate, 0, nullptr, nullptr));
     EXPECT_EQ(0, c.devctl(4, 3, 4, &off, 0, nullptr, nullptr));
-    EXPECT_EQ(595, c.devctl(1, 11, 5, "COM1", 0, nullptr, nullptr));
+    EXPECT_EQ(595, c.devctl(3, 1, 0, nullptr, 0, nullptr, nullptr)) << "no processor connected";
     EXPECT_EQ(0, Status(c, &QVdpuVirtual::cc_decompile, 0));
 
     QVdpuAlgInput in[1] = {{0x1200, 0, 0x4000}};
