@@ -184,13 +184,19 @@ std::string DpuSovaSim::ApplyAll(const std::string& words)
 
 void DpuSovaSim::LoadSettings()
 {
-    static const char* const fields[] = {"", "Rom", "Flash", "Expected", "SelfTest", "State"};
+    static const char* const fields[] = {"", "Rom", "Flash", "Expected", "SelfTest", "State", "FlashCapacity",
+                                         "RamCapacity", "Answer3", "Answer5", "NoPower", "Cable", "RomMismatch"};
+    auto read = [this](const char* key) {
+        char value[64] = "";
+        IniGetString("QVDPU", key, "", value, sizeof value);
+        if (value[0]) Apply(key, value);
+    };
+    for (const char* key : {"ProgramMillis", "PowerMillis", "PresetMillis", "PresetWaitError"}) read(key);
     for (int n = 1; n <= Ports; ++n)
         for (const char* field : fields) {
-            char key[32], value[64] = "";
+            char key[32];
             std::snprintf(key, sizeof key, "COM%d%s", n, field);
-            IniGetString("QVDPU", key, "", value, sizeof value);
-            if (value[0]) Apply(key, value);
+            read(key);
         }
 }
 

@@ -14,6 +14,7 @@
 #include "qv/qvini.h"
 #include "shell/frame.h"
 #include "support/mainframe.h"
+#include "support/serverproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <deque>
@@ -341,4 +342,92 @@ TEST_F(Ports, RefusalsAndErrorsEndWithCancel)
                      Flash("The upgrade procedure has failed.", 8, FlashUpgradeCancel)};
     EXPECT_FALSE(RunFlashUpgrade(frame, "COM1", "Vextal"));
     EXPECT_TRUE(FrameEnabled());
+}
+
+namespace {
+
+// The same against the stand-in server process, its ports set by its settings.
+class ServedPorts : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(serverproc::InstallServers());
+        serverproc::UsePrefix("P");
+        frame = testenv::OpenTestFrame();
+        DpuStubInit();
+        testenv::ClearMessageBoxes();
+        seam::SetMessageBeep([](UINT) { return TRUE; });
+        const char* settings[][2] = {{"TestControl", "True"}, {"FlashFolder", nullptr}, {"COM1Flash", "2.3"},
+                                     {"COM2", "absent"}, {"COM3", "processor"}, {"COM3State", "rom"},
+                                     {"ProgramMillis", "300"}};
+        settings[1][1] = flash.path().c_str();
+        for (auto& kv : settings) IniWriteString("QVDPU", kv[0], kv[1]);
+        CreateDpuLinks("/loc1");
+        Script::steps.clear();
+        Script::failures = 0;
+        Script::since = ::GetTickCount();
+        timer = ::SetTimer(nullptr, 0, 30, &Script::Tick);
+    }
+    void TearDown() override
+    {
+        ::KillTimer(nullptr, timer);
+        EXPECT_TRUE(Script::steps.empty()) << "steps left";
+        EXPECT_EQ(0, Script::failures);
+        DeleteDpuLinks();
+        serverproc::StopServer(0);
+        for (const char* key : {"TestControl", "FlashFolder", "COM1Flash", "COM2", "COM3", "COM3State", "ProgramMillis"})
+            IniWriteString("QVDPU", key, nullptr);
+        IniWriteString("communications", "ShMemName", nullptr);
+        IniWriteString("SOVA", "sova1port", nullptr);
+        seam::SetMessageBeep(nullptr);
+        testenv::CloseTestFrame(frame);
+    }
+    std::string Report()
+    {
+        DpuLink *a = nullptr, *b = nullptr;
+        GetDpuLinks(a, b);
+        char out[8192];
+        uint32_t n = 0;
+        if (DpuDevCtl(a, DpuTestDevice, DpuTestSovaReport, 0, nullptr, sizeof out, out, &n)) return "";
+        return std::string(out, n);
+    }
+    testenv::TempDir flash;
+    QVFrameWindow* frame = nullptr;
+    UINT_PTR timer = 0;
+};
+
+} // namespace
+
+TEST_F(ServedPorts, PortCheckAndFlashUpgradeAgainstTheServer)
+{
+    // The setting names COM2, gone: the dialog opens; COM3 runs from ROM and
+    // its test offers the flash; COM1 is out of date and upgraded from its test.
+    Script::steps = {
+        Port([](HWND d) {
+            EXPECT_TRUE(Checked(d, 101));
+            EXPECT_FALSE(Enabled(d, 101));
+            EXPECT_TRUE(Enabled(d, 100));
+            EXPECT_TRUE(Enabled(d, 102));
+            EXPECT_FALSE(Enabled(d, 103));
+        }, 122),
+        Port([](HWND d) { EXPECT_EQ(0u, ItemText(d, 112).find("Processor unconfigured.")); }, 120),
+        Flash("Preparing to reprogram the Flash.  Please press Continue.", 10, FlashUpgradeContinue),
+        Flash("Warning:", 10, FlashUpgradeContinue),
+        Flash("The Flash has been programmed successfully! ", 1, FlashUpgradeDone),
+        Port([](HWND d) {
+            EXPECT_TRUE(Checked(d, 100));
+            EXPECT_FALSE(Checked(d, 101));
+            EXPECT_EQ("Processor found. Flash version 2.5. ROM version 1.0. Self test passed.", ItemText(d, 110));
+        }, IDOK),
+    };
+    testenv::QueueMessageBoxAnswer(IDNO);  // COM3: not now
+    testenv::QueueMessageBoxAnswer(IDYES); // COM1: upgrade
+    RWCString port("COM2");
+    EXPECT_TRUE(SovaCheckPort(frame, port, "Vextal"));
+    EXPECT_EQ("COM1", port.str());
+    std::vector<std::string> captions;
+    for (const auto& b : testenv::MessageBoxes()) captions.push_back(b.caption);
+    EXPECT_EQ((std::vector<std::string>{"Program Flash?", "Upgrade Flash?"}), captions);
+    EXPECT_NE(std::string::npos, Report().find("COM1Flash=2.5\n"));
+    EXPECT_TRUE(::IsWindowEnabled(frame->HWindow));
 }
