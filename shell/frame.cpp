@@ -8,14 +8,10 @@
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"
 #include "qv/qvini.h"
+#include "qv/winfuncs.h"
 #include "platform/seams.h"
 
 namespace {
-// Restores the previous cursor when a start-up step ends, also by a throw.
-struct WaitCursor {
-    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    ~WaitCursor() { ::SetCursor(previous); }
-};
 const ULONG_PTR CopyDataOpenFile = 106;
 } // namespace
 
@@ -108,7 +104,7 @@ void QVFrameWindow::StartUp()
 
 void QVFrameWindow::CmInitialize()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
     DpuStartup();
     PostMessage(WM_COMMAND, 901, 0);
@@ -116,14 +112,14 @@ void QVFrameWindow::CmInitialize()
 
 void QVFrameWindow::CmLoadViews()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Loading Views...", SB_IMAGE_BUSY, 5, 0);
     PostMessage(WM_COMMAND, 902, 0);
 }
 
 void QVFrameWindow::CmReady()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Ready", SB_IMAGE_NONE, 5, 0);
     StartPollTimer();
     startingUp = 0;
@@ -131,7 +127,7 @@ void QVFrameWindow::CmReady()
 
 void QVFrameWindow::CmCinemaStartUp()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     StartPollTimer();
     startingUp = 0;
 }
