@@ -299,3 +299,20 @@ TEST(Zip, DamagedArchivesEndInAStatusOrAWholeResult)
     }
     EXPECT_GT(whole, 0);
 }
+
+// Left in the working folder for the host's own zip tool: the zip_interop
+// test reads it with unzip and compares each member with its file.
+TEST(Zip, LeavesAnArchiveForAStandardTool)
+{
+    const std::string folder = "zip-interop\\";
+    testenv::RemoveTree(folder);
+    ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+    std::mt19937 random(1);
+    std::string noise, text;
+    for (int i = 0; i < 200000; ++i) noise += static_cast<char>(random());
+    for (int i = 0; i < 5000; ++i) text += "preset line " + std::to_string(i) + "\r\n";
+    WriteFile(folder + "noise.dat", noise);
+    WriteFile(folder + "Text.DAT", text);
+    WriteFile(folder + "empty.dat", "");
+    ASSERT_EQ(ZipOk, ZipCreateArchive(folder + "out.zip", {folder + "*.dat"}));
+}
