@@ -161,6 +161,7 @@ bool LoadScreenSettingsArchive(const char* configFile, const char* archive)
 
     RWCString base = ScreenBaseName(configFile);
     RWCString folder = FolderOf(configFile);
+    if (folder.isNull()) folder = ".\\";
     std::vector<std::string> chosen;
     for (const std::string& name : names) {
         if (!BelongsTo(name, base)) continue;
