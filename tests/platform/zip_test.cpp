@@ -77,6 +77,7 @@ TEST(Zip, ReadsArchivesOfAStandardToolByteForByte)
         {"deflated", zipfixture::Deflated(), true},
         {"deflated with data descriptors", zipfixture::Streamed(), true},
         {"stored with data descriptors", zipfixture::StreamedStored(), false},
+        {"deflated with extra fields", zipfixture::Extras(), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
