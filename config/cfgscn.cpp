@@ -12,8 +12,6 @@ const char* const ScreenSettingsVersionName = "ScreenfolkvaleSettingsVer1.0";
 
 namespace {
 
-bool Exists(const char* path) { return ::GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
-
 RWCString FolderOf(const char* path)
 {
     FilePath p(path);
@@ -137,7 +135,7 @@ bool SaveScreenSettingsArchive(const char* configFile, const char* archive)
     FilePath backupPath(archive);
     backupPath.SetExt(".old");
     const char* backup = backupPath.path;
-    bool backedUp = Exists(archive) && ::CopyFileA(archive, backup, FALSE);
+    bool backedUp = FileExists(archive) && ::CopyFileA(archive, backup, FALSE);
 
     RWCString stem = FolderOf(configFile) + ScreenBaseName(configFile);
     std::vector<std::string> patterns{(stem + ".??s").str(), (stem + ".??p").str()};
@@ -153,7 +151,7 @@ bool SaveScreenSettingsArchive(const char* configFile, const char* archive)
 bool LoadScreenSettingsArchive(const char* configFile, const char* archive)
 {
     QVcursorWait wait;
-    if (!Exists(archive)) QVTHROW(QVxmsg(RWCString("Cannot find ") + archive));
+    if (!FileExists(archive)) QVTHROW(QVxmsg(RWCString("Cannot find ") + archive));
 
     std::vector<std::string> names;
     int status = ZipListMembers(archive, names);
