@@ -1,6 +1,7 @@
 #include "shell/frame.h"
 #include "shell/framesf.h"
 #include "shell/framev.h"
+#include "shell/security.h"
 #include "shell/statbar.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
@@ -197,8 +198,15 @@ LRESULT QVFrameWindow::EvCommand(UINT id, HWND ctl, UINT notify)
     return TMDIFrame::EvCommand(id, ctl, notify);
 }
 
-bool QVFrameWindow::Execute(QVUserCommand&) { return false; }
-bool QVFrameWindow::Query(QVUserCommand&, QVApprover&) { return false; }
+bool QVFrameWindow::Execute(QVUserCommand& command) { return ExecuteSecurityCommand(command.Id(), HWindow); }
+
+bool QVFrameWindow::Query(QVUserCommand& command, QVApprover& approver)
+{
+    bool enabled = false;
+    if (!QuerySecurityCommand(command.Id(), enabled)) return false;
+    approver.Enable(enabled);
+    return true;
+}
 
 void QVFrameWindow::HelpOnKeyword(const char* keyword)
 {

@@ -1,5 +1,6 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "shell/security.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
 #include "document/viewmode.h"
@@ -106,11 +107,13 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    SecurityStartUp();
     ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
+    LogOnDefaultUser();
 }
 
 void QVApplication::InitMainWindow()
@@ -122,6 +125,7 @@ void QVApplication::InitMainWindow()
 int QVApplication::TermInstance(int status)
 {
     QVcursorWait wait;
+    SecurityShutDown();
     ExitObjectModules();
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.

@@ -12,6 +12,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/users.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -113,11 +114,11 @@ protected:
         RegisterTestClasses();
         IniWriteString("CompileDefaults", nullptr, nullptr);
         testenv::ClearMessageBoxes();
-        SetCurrentUserLevel(PRIV_LEVEL_SUPERUSER);
+        testenv::LogOnLevel(PRIV_LEVEL_SUPERUSER);
     }
     void TearDown() override
     {
-        SetCurrentUserLevel(PRIV_LEVEL_NONE);
+        testenv::LogOnLevel(PRIV_LEVEL_NONE);
         testenv::ClearMessageBoxes();
     }
     std::string Name(const char* file) { return dir.file(file); }
