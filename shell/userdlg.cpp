@@ -56,7 +56,8 @@ protected:
     }
     void CmOk() override
     {
-        RWCString name = FieldText(*this, UserName, MaxNameLength + 1);
+        // Read beyond the limit, so that a longer name is refused rather than cut.
+        RWCString name = FieldText(*this, UserName, 64);
         char text[160];
         if (name.length() < static_cast<size_t>(MinNameLength) || name.length() > static_cast<size_t>(MaxNameLength)) {
             std::snprintf(text, sizeof text, "Name must be at least %d characters and cannot exceed %d characters.",
