@@ -4,6 +4,7 @@
 #include "link/shellsvc.h"
 #include "shell/password.h"
 #include "shell/user.h"
+#include "platform/seams.h"
 #include "shell/userdlg.h"
 
 namespace {
@@ -89,7 +90,7 @@ void CmLogOn(HWND parent)
     QVUser* current = GetCurrentUser();
     QVUser* user = RunLogonDialog(parent, current);
     if (!user) {
-        ::MessageBeep(0xFFFFFFFF);
+        seam::MessageBeep(0xFFFFFFFF);
         SecurityLog("Failed log on attempt!");
         return;
     }

@@ -1,4 +1,5 @@
 #include "shell/user.h"
+#include "platform/seams.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "link/winhelp.h"
@@ -185,7 +186,7 @@ bool HasPrivilege(unsigned long mask) { return g_current && (PrivilegeMask(g_cur
 
 void InsufficientPrivilege()
 {
-    ::MessageBeep(0xFFFFFFFF);
+    seam::MessageBeep(0xFFFFFFFF);
     SetStatus(1, "Insufficient Privilege", SB_IMAGE_NONE, 5, 0);
 }
 

@@ -5,6 +5,7 @@
 #include "shell/password.h"
 #include "shell/security.h"
 #include "shell/user.h"
+#include "platform/seams.h"
 #include <cstdio>
 
 namespace {
@@ -154,7 +155,7 @@ protected:
     {
         QVUser* user = Selected();
         if (!user) {
-            ::MessageBeep(0xFFFFFFFF);
+            seam::MessageBeep(0xFFFFFFFF);
             return;
         }
         if (user == GetDefaultUser() || user == GetCurrentUser()) {
@@ -175,7 +176,7 @@ protected:
     {
         QVUser* user = Selected();
         if (!user) {
-            ::MessageBeep(0xFFFFFFFF);
+            seam::MessageBeep(0xFFFFFFFF);
             return;
         }
         if (!RunEditUserDialog(HWindow, user, CurrentUserLevel())) return;

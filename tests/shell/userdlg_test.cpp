@@ -7,6 +7,7 @@
 #include "shell/user.h"
 #include "shell/userdlg.h"
 #include "support/testenv.h"
+#include "platform/seams.h"
 #include <gtest/gtest.h>
 #include <deque>
 #include <functional>
@@ -15,6 +16,12 @@ namespace {
 
 std::vector<std::string> g_audit;
 void RecordAudit(const char* line) { g_audit.push_back(line); }
+int g_beeps = 0;
+BOOL CountBeep(UINT type)
+{
+    if (type == 0xFFFFFFFF) ++g_beeps;
+    return TRUE;
+}
 
 // Acts on the dialogs with the captions in order, each once it is the
 // enabled (topmost modal) one; whatever is left open afterwards is cancelled.
@@ -122,6 +129,7 @@ protected:
     {
         EXPECT_TRUE(Script::problems.empty()) << Script::problems[0];
         Reset();
+        seam::SetMessageBeep(nullptr);
     }
     static void Reset()
     {
@@ -131,6 +139,8 @@ protected:
         QVUserListCollectables.clearAndDestroy();
         SetSecurityLogSink(nullptr);
         g_audit.clear();
+        g_beeps = 0;
+        seam::SetMessageBeep(&CountBeep);
         testenv::ClearMessageBoxes();
         ::DeleteFileA(UsersFilePath().data());
         WriteSettingString("LogoffOnLogon", "0");
@@ -240,6 +250,7 @@ TEST_F(Dialogs, LogOnFindsTheAccountOrNone)
     }
     EXPECT_EQ(fallback, GetCurrentUser());
     EXPECT_EQ((std::vector<std::string>{"\nFailed log on attempt!"}), g_audit);
+    EXPECT_EQ(1, g_beeps);
     {
         Script s;
         s.On("Log On", Type({{LogonName, "ann"}, {LogonPassword, "pw"}}));
@@ -350,12 +361,16 @@ TEST_F(Dialogs, TheInitialAccountCannotBeDeletedAndUnchangedClosesReportNothing)
     {
         Script s;
         s.On("Account Administration", [&](HWND d) {
+             // Nothing selected: a beep.
+             ::SendMessageA(d, WM_COMMAND, AdminDelete, 0);
+             ::SendMessageA(d, WM_COMMAND, AdminEdit, 0);
              Select(d, "First - Operator");
              Press(d, AdminDelete);
          }).On("Account Administration", [](HWND d) { ::PostMessageA(d, WM_CLOSE, 0, 0); });
         EXPECT_FALSE(RunAdminDialog(nullptr));
     }
     EXPECT_EQ((std::vector<std::string>{"You cannot delete the initial user account."}), Boxes());
+    EXPECT_EQ(2, g_beeps);
     EXPECT_TRUE(QVUserListCollectables.containsReference(first));
     // Editing one's own level takes effect through the close box too.
     {
