@@ -8,7 +8,10 @@
 #include "shell/password.h"
 #include "shell/security.h"
 #include "shell/user.h"
+#include "shell/frame.h"
+#include "shell/statbar.h"
 #include "support/hexbytes.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include "platform/rwstream.h"
 #include "platform/seams.h"
@@ -603,4 +606,46 @@ TEST_F(Users, TheCinemaHasOneAccountAndNoFile)
     EXPECT_FALSE(testenv::Exists(UsersPath()));
     seam::SetProgramFile("");
     ResetProgramGlobals();
+}
+
+// ---------------------------------------------------------------- with the frame
+
+namespace {
+struct Enabler : QVApprover {
+    int state = -1;
+    void Enable(bool on) override { state = on ? 1 : 0; }
+};
+} // namespace
+
+TEST_F(Users, TheFrameShowsWhoIsOnAndEnablesTheUserMenu)
+{
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_NE(nullptr, frame);
+    QVUser* fallback = Add("Default User", "plinkor", 3);
+    QVUser* ann = Add("Ann Lee", "pw", PRIV_LEVEL_SUPERVISOR);
+    SetDefaultUser(fallback);
+    LogOnUser(fallback);
+    auto field4 = [] { return QVStatusBar::Instance->GetField(4).text.str(); };
+    auto enabled = [&](unsigned long id) {
+        QVUserCommand command(id);
+        Enabler e;
+        EXPECT_TRUE(frame->Query(command, e)) << id;
+        return e.state;
+    };
+    EXPECT_EQ("", field4());
+    EXPECT_EQ((std::vector<int>{1, 0, 0, 1, 1}),
+              (std::vector<int>{enabled(401), enabled(402), enabled(403), enabled(404), enabled(405)}));
+    LogOnUser(ann);
+    EXPECT_EQ("Ann Lee", field4());
+    EXPECT_EQ((std::vector<int>{0, 1, 1, 1, 1}),
+              (std::vector<int>{enabled(401), enabled(402), enabled(403), enabled(404), enabled(405)}));
+    QVUserCommand logOff(402);
+    EXPECT_TRUE(frame->Execute(logOff));
+    EXPECT_EQ(fallback, GetCurrentUser());
+    EXPECT_EQ("", field4());
+    QVUserCommand other(999);
+    Enabler e;
+    EXPECT_FALSE(frame->Query(other, e));
+    SetCurrentUser(nullptr);
+    testenv::CloseTestFrame(frame);
 }
