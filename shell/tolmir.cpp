@@ -1,6 +1,8 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
 #include "document/bitmap.h"
+#include "document/block.h"
+#include "document/font.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
@@ -81,6 +83,8 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    InitFonts();
+    InitBlockStyles();
     InitViewModes();
     InitObjectModules();
     TApplication::InitInstance();
@@ -98,6 +102,8 @@ int QVApplication::TermInstance(int status)
     WaitCursor wait;
     ExitObjectModules();
     TermViewModes();
+    TermFonts();
+    TermBlockStyles();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
