@@ -9,6 +9,7 @@
 #include "document/viewmode.h"
 #include "document/viewsvc.h"
 #include "link/qvglobal.h"
+#include "platform/seams.h"
 #include "platform/tdc.h"
 #include "platform/tgdi.h"
 #include "qv/qvassert.h"
@@ -509,7 +510,7 @@ void QVView::Paint(TDC& dc, TDC& memdc, const TRect& update)
     ViewPaintRequest request = {&dc, &memdc, update, backgroundColor, GetFocusView() == this, GetShowGrid()};
     PaintObjects(request);
     DrawFeedback(&dc);
-    lastPaintTick = ::GetTickCount();
+    lastPaintTick = seam::TickCount();
     backgroundPending = 0;
 }
 
