@@ -16,7 +16,13 @@
 
 namespace painttest {
 
-inline std::string BuiltProgramDir() { return TOLMIR_BUILT_PROGRAM_DIR; }
+inline std::string BuiltProgramDir()
+{
+    std::string dir = TOLMIR_BUILT_PROGRAM_DIR;
+    for (char& c : dir)
+        if (c == '/') c = '\\';
+    return dir;
+}
 
 class Canvas {
 public:
