@@ -6,6 +6,7 @@
 #include "platform/tdc.h"
 #include "qv/qvassert.h"
 #include <cstdio>
+#include <cstring>
 
 namespace {
 const char* const BitmapNames[NodeSides] = {"nodeoh.bmp", "nodeov.bmp", "nodeih.bmp", "nodeiv.bmp"};
@@ -45,10 +46,12 @@ void QVInternalNodeObject::ClassInit()
         ReleaseBitMap(g_bitmaps[i]);
         g_bitmaps[i] = GetProgramBitMap(BitmapNames[i], 0xFFFFFF);
     }
+    SetNodePictures(1, g_bitmaps);
 }
 
 void QVInternalNodeObject::ClassExit()
 {
+    SetNodePictures(1, nullptr);
     for (QVBitMap*& b : g_bitmaps) {
         ReleaseBitMap(b);
         b = nullptr;
@@ -111,13 +114,19 @@ void QVInternalNodeObject::Paint(PaintInfo* info)
     char text[16];
     std::snprintf(text, sizeof text, "%i", static_cast<int>(nodeNumber));
     TRect box = NumberBox(FontTextMetric(2).tmHeight);
-    HGDIOBJ oldFont = FontHandle(2) ? ::SelectObject(dc, FontHandle(2)) : nullptr;
+    // As with the pictures, the font stays selected for the next node; the
+    // view puts the context's own font back when its paint ends.
+    HFONT font = FontHandle(2);
+    if (font && ::GetCurrentObject(dc, OBJ_FONT) != font) ::SelectObject(dc, font);
+    // Centred on the box by the text alignment: one call where DrawText
+    // would measure first.
     COLORREF oldColour = ::SetTextColor(dc, info->contrast);
     int oldMode = ::SetBkMode(dc, TRANSPARENT);
-    ::DrawTextA(dc, text, -1, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+    UINT oldAlign = ::SetTextAlign(dc, TA_CENTER | TA_TOP | TA_NOUPDATECP);
+    ::TextOutA(dc, (box.left + box.right) / 2, box.top, text, static_cast<int>(std::strlen(text)));
+    ::SetTextAlign(dc, oldAlign);
     ::SetBkMode(dc, oldMode);
     ::SetTextColor(dc, oldColour);
-    if (oldFont) ::SelectObject(dc, oldFont);
 }
 
 bool QVInternalNodeObject::Query(int code)

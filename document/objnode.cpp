@@ -4,6 +4,7 @@
 #include "link/shellsvc.h"
 #include "platform/tdc.h"
 #include "qv/qvassert.h"
+#include <algorithm>
 
 unsigned short NodeType::Bits() const
 {
@@ -69,6 +70,68 @@ void QVNodeObject::CheckRestored(QVObject* object)
 {
     QVNodeObject* node = dynamic_cast<QVNodeObject*>(object);
     if (node && !node->nt.IsComplete()) throw FileError(FileError::Corrupt);
+}
+
+namespace {
+const QVBitMap* g_pictures[2][NodeSides];
+int g_offsets[2][NodeSides];
+HBITMAP g_sheet = nullptr;
+
+void BuildSheet()
+{
+    if (g_sheet) ::DeleteObject(g_sheet);
+    g_sheet = nullptr;
+    int width = 0, height = 0;
+    for (auto& row : g_pictures)
+        for (const QVBitMap* p : row)
+            if (p && p->GetHandle()) {
+                width += p->Width();
+                height = std::max(height, p->Height());
+            }
+    if (!width || !height) return;
+    HDC screen = ::GetDC(nullptr);
+    g_sheet = ::CreateCompatibleBitmap(screen, width, height);
+    HDC to = ::CreateCompatibleDC(screen), from = ::CreateCompatibleDC(screen);
+    ::ReleaseDC(nullptr, screen);
+    HGDIOBJ oldTo = g_sheet ? ::SelectObject(to, g_sheet) : nullptr;
+    int x = 0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < NodeSides; ++i) {
+            const QVBitMap* p = g_pictures[c][i];
+            if (!p || !p->GetHandle()) continue;
+            HGDIOBJ oldFrom = ::SelectObject(from, p->GetHandle());
+            if (oldTo && oldFrom) ::BitBlt(to, x, 0, p->Width(), p->Height(), from, 0, 0, SRCCOPY);
+            if (oldFrom) ::SelectObject(from, oldFrom);
+            g_offsets[c][i] = x;
+            x += p->Width();
+        }
+    if (oldTo) ::SelectObject(to, oldTo);
+    ::DeleteDC(to);
+    ::DeleteDC(from);
+    if (!oldTo && g_sheet) {
+        ::DeleteObject(g_sheet);
+        g_sheet = nullptr;
+    }
+}
+} // namespace
+
+void SetNodePictures(int nodeClass, QVBitMap* const pictures[NodeSides])
+{
+    if (nodeClass < 0 || nodeClass > 1) return;
+    for (int i = 0; i < NodeSides; ++i) g_pictures[nodeClass][i] = pictures ? pictures[i] : nullptr;
+    BuildSheet();
+}
+
+HBITMAP NodePictureSheet(const QVBitMap* picture, int& offset)
+{
+    if (!g_sheet || !picture) return nullptr;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < NodeSides; ++i)
+            if (g_pictures[c][i] == picture) {
+                offset = g_offsets[c][i];
+                return g_sheet;
+            }
+    return nullptr;
 }
 
 QVNodeObject::QVNodeObject() : nodeId(0), portId(0), nodeNumber(0) {}
@@ -147,12 +210,18 @@ void QVNodeObject::Paint(PaintInfo* info)
     TSize size = GetNodeSize();
     if (bitmap && bitmap->GetHandle() && info->memdc) {
         HDC mem = *info->memdc;
-        HGDIOBJ old = ::SelectObject(mem, bitmap->GetHandle());
-        if (old) {
-            // The white surround vanishes either way: AND keeps the dark
-            // triangle on a light background, NOT-source OR shows it light
-            // on a dark one.
-            ::BitBlt(*info->dc, x, y, size.cx, size.cy, mem, 0, 0, info->darkBackground ? MERGEPAINT : SRCAND);
+        // The sheet stays selected for the next node; the view puts the
+        // context's own bitmap back when its paint ends.
+        int from = 0;
+        HBITMAP picture = NodePictureSheet(bitmap, from);
+        DWORD rop = info->darkBackground ? MERGEPAINT : SRCAND;
+        // The white surround vanishes either way: AND keeps the dark triangle
+        // on a light background, NOT-source OR shows it light on a dark one.
+        if (picture && (::GetCurrentObject(mem, OBJ_BITMAP) == picture || ::SelectObject(mem, picture))) {
+            ::BitBlt(*info->dc, x, y, size.cx, size.cy, mem, from, 0, rop);
+        } else if (HGDIOBJ old = ::SelectObject(mem, bitmap->GetHandle())) {
+            // The sheet is held by another context: the picture alone.
+            ::BitBlt(*info->dc, x, y, size.cx, size.cy, mem, 0, 0, rop);
             ::SelectObject(mem, old);
         }
     }

@@ -109,5 +109,13 @@ protected:
 // c the connection point, bounds the node's, side 0 left .. 3 bottom.
 void NodeTriangle(int side, const TPoint& c, const TRect& bounds, POINT out[3]);
 
-// The node bitmap of a side, loaded by the class start hooks.
 enum { NodeSides = 4 };
+
+// Selecting a bitmap into a context costs far more than the blit of a node,
+// so the pictures of both node classes are also kept side by side in one
+// sheet: painting selects that once and copies each picture from its place.
+// Class 0 external, 1 internal; none clears the class's pictures.
+void SetNodePictures(int nodeClass, QVBitMap* const pictures[NodeSides]);
+// The sheet holding the picture and where it starts in it; none when the
+// picture is not on the sheet.
+HBITMAP NodePictureSheet(const QVBitMap* picture, int& offset);

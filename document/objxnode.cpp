@@ -45,10 +45,12 @@ void QVExternalNodeObject::ClassInit()
         ReleaseBitMap(g_bitmaps[i]);
         g_bitmaps[i] = GetProgramBitMap(BitmapNames[i], 0xFFFFFF);
     }
+    SetNodePictures(0, g_bitmaps);
 }
 
 void QVExternalNodeObject::ClassExit()
 {
+    SetNodePictures(0, nullptr);
     for (QVBitMap*& b : g_bitmaps) {
         ReleaseBitMap(b);
         b = nullptr;

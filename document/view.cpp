@@ -547,8 +547,15 @@ void QVView::PaintObjects(ViewPaintRequest& request)
     COLORREF contrast = ContrastTextColor(request.background);
     PaintInfo info = {request.dc, request.memdc, request.focused, request.background, contrast,
                       contrast == PaletteWhite};
+    // Objects may leave a picture in the scratch context and a font in the
+    // destination for the next object; both get their own back at the end.
+    HDC mem = request.memdc ? static_cast<HDC>(*request.memdc) : nullptr;
+    HGDIOBJ memBitmap = mem ? ::GetCurrentObject(mem, OBJ_BITMAP) : nullptr;
+    HGDIOBJ font = ::GetCurrentObject(dc, OBJ_FONT);
     for (QVObjectList& list : lists)
         for (QVObject* o : list) o->Paint(&info);
+    if (memBitmap && ::GetCurrentObject(mem, OBJ_BITMAP) != memBitmap) ::SelectObject(mem, memBitmap);
+    if (font && ::GetCurrentObject(dc, OBJ_FONT) != font) ::SelectObject(dc, font);
 }
 
 void QVView::DrawFeedback(TDC* dc)

@@ -106,6 +106,7 @@ private:
 struct BareNode {
     int x, y, w, h;
     HBITMAP bitmap;
+    int from; // where the picture starts in the bitmap
     char number[8];
     RECT box;
 };
@@ -130,19 +131,22 @@ void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& node
         ::SelectObject(dc, oldPen);
         ::DeleteObject(pen);
     }
+    // Each picture and the font selected when they change, as the nodes do.
+    HGDIOBJ oldBmp = ::GetCurrentObject(mem, OBJ_BITMAP), oldFont = ::GetCurrentObject(dc, OBJ_FONT);
     for (const BareNode& n : nodes) {
-        HGDIOBJ oldBmp = ::SelectObject(mem, n.bitmap);
-        ::BitBlt(dc, n.x, n.y, n.w, n.h, mem, 0, 0, SRCAND);
-        ::SelectObject(mem, oldBmp);
-        HGDIOBJ oldFont = ::SelectObject(dc, FontHandle(2));
+        if (::GetCurrentObject(mem, OBJ_BITMAP) != n.bitmap) ::SelectObject(mem, n.bitmap);
+        ::BitBlt(dc, n.x, n.y, n.w, n.h, mem, n.from, 0, SRCAND);
+        if (::GetCurrentObject(dc, OBJ_FONT) != FontHandle(2)) ::SelectObject(dc, FontHandle(2));
         COLORREF oldColour = ::SetTextColor(dc, PaletteBlack);
         int oldMode = ::SetBkMode(dc, TRANSPARENT);
-        RECT box = n.box;
-        ::DrawTextA(dc, n.number, -1, &box, DT_CENTER | DT_TOP | DT_SINGLELINE | DT_NOCLIP);
+        UINT oldAlign = ::SetTextAlign(dc, TA_CENTER | TA_TOP | TA_NOUPDATECP);
+        ::TextOutA(dc, (n.box.left + n.box.right) / 2, n.box.top, n.number, static_cast<int>(std::strlen(n.number)));
+        ::SetTextAlign(dc, oldAlign);
         ::SetBkMode(dc, oldMode);
         ::SetTextColor(dc, oldColour);
-        ::SelectObject(dc, oldFont);
     }
+    ::SelectObject(mem, oldBmp);
+    ::SelectObject(dc, oldFont);
 }
 
 void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vector<BareWire>& wires)
@@ -158,7 +162,9 @@ void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vec
             b.y = bounds.top;
             b.w = n->Width();
             b.h = n->Height();
-            b.bitmap = n->GetBitmap()->GetHandle();
+            b.from = 0;
+            b.bitmap = NodePictureSheet(n->GetBitmap(), b.from);
+            if (!b.bitmap) b.bitmap = n->GetBitmap()->GetHandle();
             std::snprintf(b.number, sizeof b.number, "%i", n->GetNodeNumber());
             b.box = n->NumberBox(FontTextMetric(2).tmHeight);
             nodes.push_back(b);

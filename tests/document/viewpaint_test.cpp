@@ -1,3 +1,4 @@
+#include "document/objinode.h"
 #include "document/painttest.h"
 #include "document/palette.h"
 #include "document/testobjs.h"
@@ -189,6 +190,23 @@ TEST_F(ViewPainting, PrintingOnWhiteUsesBlackAndNeverTheRubberBand)
     view.PaintForPrint(*printed.dc, *printed.mem, TRect(0, 0, 40, 40), false);
     EXPECT_EQ(PaletteRelative(RGB(0, 0, 80)), g_painted[0].info.background);
     ForgetFocusView(&view);
+}
+
+TEST_F(ViewPainting, ContextsGetTheirOwnBitmapAndFontBack)
+{
+    QVInternalNodeObject* n = QVInternalNodeObject::CreateAudioInput();
+    QVObjectList list = ListOf({n, QVInternalNodeObject::CreateAudioOutput()});
+    view.InsertObjects(list);
+    Canvas canvas(40, 40, RGB(0, 0, 0));
+    HGDIOBJ bitmap = ::GetCurrentObject(canvas.hmem, OBJ_BITMAP), font = ::GetCurrentObject(canvas.hdc, OBJ_FONT);
+    view.Paint(*canvas.dc, *canvas.mem, TRect(0, 0, 40, 40));
+    EXPECT_EQ(RGB(0, 0, 0), canvas.At(3, 6)); // the triangle
+    EXPECT_EQ(bitmap, ::GetCurrentObject(canvas.hmem, OBJ_BITMAP));
+    EXPECT_EQ(font, ::GetCurrentObject(canvas.hdc, OBJ_FONT));
+    // The pictures' sheet is free again for another context.
+    Canvas other(40, 40, RGB(255, 255, 255));
+    view.Paint(*other.dc, *other.mem, TRect(0, 0, 40, 40));
+    EXPECT_EQ(RGB(0, 0, 0), other.At(3, 6));
 }
 
 TEST_F(ViewPainting, PaintTickAndPendingFlag)
