@@ -2,6 +2,8 @@
 #include "shell/frame.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
+#include "document/block.h"
+#include "document/font.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
@@ -106,6 +108,8 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    InitFonts();
+    InitBlockStyles();
     ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
@@ -126,6 +130,8 @@ int QVApplication::TermInstance(int status)
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
     ConfigManagerExit();
+    TermFonts();
+    TermBlockStyles();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
