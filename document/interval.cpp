@@ -90,15 +90,10 @@ RWCString FitIntervalText(const char* text, int n)
 
 unsigned long IntervalTextFormat(unsigned long flags)
 {
+    // Both placement bits of an axis count as left or top, as for every piece.
     unsigned long format = DT_SINGLELINE | DT_NOPREFIX;
-    if (flags & IF_RIGHT)
-        format |= DT_RIGHT;
-    else if (!(flags & IF_LEFT))
-        format |= DT_CENTER;
-    if (flags & IF_BOTTOM)
-        format |= DT_BOTTOM;
-    else if (!(flags & IF_TOP))
-        format |= DT_VCENTER;
+    if (!(flags & IF_LEFT)) format |= (flags & IF_RIGHT) ? DT_RIGHT : DT_CENTER;
+    if (!(flags & IF_TOP)) format |= (flags & IF_BOTTOM) ? DT_BOTTOM : DT_VCENTER;
     return format;
 }
 

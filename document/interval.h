@@ -22,7 +22,7 @@ struct IntervalPaintInfo {
 // Interval flags.
 enum {
     IF_COLOURMASK = 0x07, // 0 none, 1 own, 2 control's, 3 its contrast, 4 its dark shade
-    IF_LEFT = 0x08,
+    IF_LEFT = 0x08, // with IF_RIGHT as well: left (likewise IF_TOP over IF_BOTTOM)
     IF_RIGHT = 0x10,
     IF_TOP = 0x20,
     IF_BOTTOM = 0x40,

@@ -146,7 +146,7 @@ TEST(IntervalText, FormatAndRectangle)
         {0, base | DT_CENTER | DT_VCENTER},      {0x08, base | DT_VCENTER},
         {0x10, base | DT_RIGHT | DT_VCENTER},    {0x20, base | DT_CENTER},
         {0x40, base | DT_CENTER | DT_BOTTOM},    {0x0A, base | DT_VCENTER},
-        {0x53, base | DT_RIGHT | DT_BOTTOM},
+        {0x53, base | DT_RIGHT | DT_BOTTOM},     {0x78, base},  // both bits: left and top
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.format, IntervalTextFormat(c.flags)) << std::hex << c.flags;
