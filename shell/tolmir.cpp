@@ -4,6 +4,7 @@
 #include "document/bitmap.h"
 #include "document/block.h"
 #include "document/font.h"
+#include "document/style.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
@@ -113,6 +114,7 @@ void QVApplication::InitInstance()
     ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
+    InitStyles();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
 }
@@ -132,6 +134,7 @@ int QVApplication::TermInstance(int status)
     ConfigManagerExit();
     TermFonts();
     TermBlockStyles();
+    TermStyles();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
