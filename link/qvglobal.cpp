@@ -343,12 +343,8 @@ void AddAutoLoadFile(const char* fileName)
     WriteSettingString(key, fileName);
 }
 
-// The view-object kinds register their hooks as they arrive, in the order
-// wire, node, external node, internal node, inert object, control, parent,
-// parent with nodes, algorithm, hierarchical parent, virtual-set parent,
-// program launcher.
-void InitObjectModules() {}
-void ExitObjectModules() {}
+// InitObjectModules and ExitObjectModules live with the object kinds they
+// start, in document/.
 
 InstanceManager::InstanceManager() : mutex(nullptr), first(0)
 {

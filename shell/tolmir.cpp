@@ -3,6 +3,9 @@
 #include "shell/security.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
+#include "document/block.h"
+#include "document/font.h"
+#include "document/style.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
@@ -107,10 +110,13 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    InitFonts();
     SecurityStartUp();
+    InitBlockStyles();
     ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
+    InitStyles();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
     LogOnDefaultUser();
@@ -130,6 +136,9 @@ int QVApplication::TermInstance(int status)
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
     ConfigManagerExit();
+    TermFonts();
+    TermBlockStyles();
+    TermStyles();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
