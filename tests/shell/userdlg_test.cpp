@@ -7,6 +7,8 @@
 #include "shell/user.h"
 #include "shell/userdlg.h"
 #include "support/testenv.h"
+#include "support/mainframe.h"
+#include "link/polltimer.h"
 #include "platform/seams.h"
 #include <gtest/gtest.h>
 #include <deque>
@@ -501,4 +503,50 @@ TEST_F(Dialogs, OperatorPrivilegesHoldTheCheckedBitsOnly)
     EXPECT_EQ(0u, GetOperatorPrivileges());
     WriteSettingString("Profile", nullptr);
     LoadOperatorPrivileges();
+}
+
+namespace {
+std::vector<std::string> g_topics;
+BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR data)
+{
+    if (command == HELP_PARTIALKEY) g_topics.push_back(reinterpret_cast<const char*>(data));
+    return TRUE;
+}
+} // namespace
+
+TEST_F(Dialogs, EachDialogOpensItsHelpTopic)
+{
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_NE(nullptr, frame);
+    seam::SetWinHelp(&RecordHelp);
+    g_topics.clear();
+    auto helpThenCancel = [](const char* caption) {
+        Script::steps.push_back({caption, [](HWND d) {
+                                     ::SendMessageA(d, WM_COMMAND, AccountHelp, 0);
+                                     Press(d, IDCANCEL);
+                                 }});
+    };
+    QVPassword out;
+    unsigned long mask = 1;
+    {
+        Script s;
+        helpThenCancel("Change Password");
+        RunChangePasswordDialog(nullptr, out);
+        helpThenCancel("Enter Password");
+        RunEnterPasswordDialog(nullptr, out);
+        helpThenCancel("Account Administration");
+        RunAdminDialog(nullptr);
+        helpThenCancel("Account Properties");
+        RunNewUserDialog(nullptr, 2);
+        helpThenCancel("Operator Privileges");
+        RunAuthorizationDialog(nullptr, mask);
+        helpThenCancel("Log On");
+        RunLogonDialog(nullptr, fallback);
+    }
+    seam::SetWinHelp(nullptr);
+    testenv::CloseTestFrame(frame);
+    StopPollTimer();
+    EXPECT_EQ((std::vector<std::string>{"Change Password Dialog", "Enter Password Dialog", "Account Administration Dialog",
+                                        "Account Properties Dialog", "Operator Privileges Dialog", "Log On Dialog"}),
+              g_topics);
 }
