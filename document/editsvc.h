@@ -12,3 +12,6 @@ short TabbedEditorGetLayer(QVTabbedPropertyEditor* editor, short layer);
 // QVWindow::InvalidateViewRect and ::RedrawViewRect.
 void WindowInvalidateViewRect(QVWindow* window, int left, int top, int right, int bottom);
 void WindowRedrawViewRect(QVWindow* window, int left, int top, int right, int bottom);
+// QVWindow::InvalidateView and the window's UpdateWindow.
+void WindowInvalidateView(QVWindow* window);
+void WindowUpdateWindow(QVWindow* window);

@@ -1,6 +1,10 @@
 #include "document/object.h"
 #include "document/editsvc.h"
+#include "document/objinode.h"
+#include "document/objwire.h"
+#include "document/objxnode.h"
 #include "document/palette.h"
+#include "link/qvglobal.h"
 #include "document/view.h"
 #include "qv/qvassert.h"
 
@@ -155,4 +159,24 @@ void QVObject::SetOrphanMark(bool on)
     orphanmark = on;
     Invalidate();
     if (on && view && view->OwnerObject()) view->OwnerObject()->SetOrphanMark(true);
+}
+
+// The class hooks in the order wire, node, external node, internal node,
+// inert object, control, parent, parent with nodes, algorithm, hierarchical
+// parent, virtual-set parent, program launcher; the kinds still to come add
+// theirs in their places.
+void InitObjectModules()
+{
+    QVWireObject::ClassInit();
+    QVNodeObject::ClassInit();
+    QVExternalNodeObject::ClassInit();
+    QVInternalNodeObject::ClassInit();
+}
+
+void ExitObjectModules()
+{
+    QVWireObject::ClassExit();
+    QVNodeObject::ClassExit();
+    QVExternalNodeObject::ClassExit();
+    QVInternalNodeObject::ClassExit();
 }

@@ -3,10 +3,15 @@
 #include "document/contable.h"
 #include "document/editsvc.h"
 #include "document/object.h"
+#include "document/objnode.h"
+#include "document/palette.h"
 #include "document/undo.h"
 #include "document/viewmode.h"
 #include "document/viewsvc.h"
 #include "link/qvglobal.h"
+#include "platform/seams.h"
+#include "platform/tdc.h"
+#include "platform/tgdi.h"
 #include "qv/qvassert.h"
 #include <climits>
 #include <memory>
@@ -140,6 +145,10 @@ void QVView::RestoreAttribute(short id, RestoreInfo* info)
         std::unique_ptr<QVCollectable> read(RestoreCollectable(info));
         // Only view objects belong in the list; anything else is dropped.
         if (QVObject* o = dynamic_cast<QVObject*>(read.get())) {
+            // A damaged file must not reach the registration: an external
+            // node belongs to a parent, and every node needs a whole type.
+            if (o->Query(QueryIsExternalNode)) throw FileError(FileError::Corrupt);
+            QVNodeObject::CheckRestored(o);
             read.release();
             objects.append(o);
         }
@@ -464,6 +473,97 @@ void QVView::InvalidateRect(long left, long top, long right, long bottom)
 void QVView::RedrawRect(long left, long top, long right, long bottom)
 {
     if (window) WindowRedrawViewRect(window, left, top, right, bottom);
+}
+
+void QVView::InvalidateAll()
+{
+    if (!window) return;
+    backgroundPending = 1;
+    WindowInvalidateView(window);
+}
+
+void QVView::UpdateWindow()
+{
+    if (window) WindowUpdateWindow(window);
+}
+
+// Painting
+
+namespace {
+struct PaintCollect {
+    long left, top, right, bottom;
+    QVObjectList* lists;
+};
+
+// Each object goes to the front of the list of its layer counted from the
+// top, so a list holds its layer in the reverse of the object list's order.
+void CollectForPaint(QVObject* object, void* data)
+{
+    PaintCollect* c = static_cast<PaintCollect*>(data);
+    if (!object->IntersectsRect(c->left, c->top, c->right, c->bottom)) return;
+    c->lists[ClampLayer(7 - object->GetLayer())].prepend(object);
+}
+} // namespace
+
+void QVView::Paint(TDC& dc, TDC& memdc, const TRect& update)
+{
+    ViewPaintRequest request = {&dc, &memdc, update, backgroundColor, GetFocusView() == this, GetShowGrid()};
+    PaintObjects(request);
+    DrawFeedback(&dc);
+    lastPaintTick = seam::TickCount();
+    backgroundPending = 0;
+}
+
+void QVView::PaintForPrint(TDC& dc, TDC& memdc, const TRect& rect, bool whiteBackground)
+{
+    ViewPaintRequest request = {&dc, &memdc, rect, whiteBackground ? PaletteWhite : backgroundColor, false,
+                                GetShowGrid()};
+    PaintObjects(request);
+}
+
+void QVView::PaintObjects(ViewPaintRequest& request)
+{
+    if (!request.dc) return;
+    HDC dc = *request.dc;
+    long left = request.update.left, top = request.update.top;
+    long right = request.update.right, bottom = request.update.bottom;
+    QVObjectList lists[ViewLayers];
+    PaintCollect collect = {left, top, right, bottom, lists};
+    ApplyToObjects(&CollectForPaint, &collect);
+
+    {
+        TBrush brush(request.background);
+        HGDIOBJ old = ::SelectObject(dc, brush);
+        ::PatBlt(dc, left, top, right - left, bottom - top, PATCOPY);
+        if (old) ::SelectObject(dc, old);
+    }
+    if (request.showGrid) {
+        COLORREF dot = ContrastTextColor(request.background);
+        long gx = GetGridX() > 0 ? GetGridX() : 1, gy = GetGridY() > 0 ? GetGridY() : 1;
+        TPoint from = SnapPoint(left / gx * gx, top / gy * gy);
+        for (long y = from.y; y < bottom; y += gy)
+            for (long x = from.x; x < right; x += gx) ::SetPixel(dc, x, y, dot);
+    }
+    COLORREF contrast = ContrastTextColor(request.background);
+    PaintInfo info = {request.dc, request.memdc, request.focused, request.background, contrast,
+                      contrast == PaletteWhite};
+    // Objects may leave a picture in the scratch context and a font in the
+    // destination for the next object; both get their own back at the end.
+    HDC mem = request.memdc ? static_cast<HDC>(*request.memdc) : nullptr;
+    HGDIOBJ memBitmap = mem ? ::GetCurrentObject(mem, OBJ_BITMAP) : nullptr;
+    HGDIOBJ font = ::GetCurrentObject(dc, OBJ_FONT);
+    for (QVObjectList& list : lists)
+        for (QVObject* o : list) o->Paint(&info);
+    if (memBitmap && ::GetCurrentObject(mem, OBJ_BITMAP) != memBitmap) ::SelectObject(mem, memBitmap);
+    if (font && ::GetCurrentObject(dc, OBJ_FONT) != font) ::SelectObject(dc, font);
+}
+
+void QVView::DrawFeedback(TDC* dc)
+{
+    if (!buttonDown) return;
+    if (rubberBanding) DrawXorRect(this, dc);
+    else if (gesturing && GetViewMode() == MODE_WIRE) WireFeedback(dc);
+    else if (gesturing && GetViewMode() == MODE_EDIT) MoveFeedback(dc);
 }
 
 // Layers and defaults

@@ -25,6 +25,16 @@ enum { ViewLayers = 8, ViewNoMode = 5 };
 
 typedef RWTPtrSlist<QVObject> QVObjectList;
 
+// One call of the painting routine; the rectangle in view units.
+struct ViewPaintRequest {
+    TDC* dc;
+    TDC* memdc; // compatible scratch context for bitmap transfers
+    TRect update;
+    COLORREF background;
+    bool focused;
+    bool showGrid;
+};
+
 // The rubber band's state; all coordinates in view units.
 struct RubberBandInfo {
     long drawn; // the rectangle is on the screen
@@ -95,6 +105,17 @@ public:
     // rectangle, or repaints it at once. Without one, nothing.
     void InvalidateRect(long left, long top, long right, long bottom);
     void RedrawRect(long left, long top, long right, long bottom);
+    void InvalidateAll();
+    void UpdateWindow();
+
+    // Painting: the window's paint entry, printing, the painting routine and
+    // the feedback of a running operation.
+    void Paint(TDC& dc, TDC& memdc, const TRect& update);
+    void PaintForPrint(TDC& dc, TDC& memdc, const TRect& rect, bool whiteBackground);
+    void PaintObjects(ViewPaintRequest& request);
+    void DrawFeedback(TDC* dc);
+    DWORD LastPaintTick() const { return lastPaintTick; }
+    bool IsBackgroundPending() const { return backgroundPending != 0; }
 
     // Modes (viewmode.cpp).
     void ChangeMode(int mode);
@@ -151,6 +172,7 @@ public:
     void WireDoubleClick(long x, long y);
     static void WireModeEnter();
     static void WireModeLeave();
+    void WireFeedback(TDC* dc);
     void MoveButtonDown(long x, long y);
     void MoveMouseMove(long x, long y);
     void MoveButtonUp(long x, long y);
@@ -158,6 +180,7 @@ public:
     void MoveDoubleClick(long x, long y);
     static void MoveModeEnter();
     static void MoveModeLeave();
+    void MoveFeedback(TDC* dc);
     void PasteButtonDown(long x, long y);
     void PasteButtonUp(long x, long y);
     void PasteCancel();

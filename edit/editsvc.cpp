@@ -4,3 +4,5 @@
 
 void WindowInvalidateViewRect(QVWindow*, int, int, int, int) {}
 void WindowRedrawViewRect(QVWindow*, int, int, int, int) {}
+void WindowInvalidateView(QVWindow*) {}
+void WindowUpdateWindow(QVWindow*) {}

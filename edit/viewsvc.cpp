@@ -74,6 +74,7 @@ void QVView::WireCancel() {}
 void QVView::WireDoubleClick(long, long) {}
 void QVView::WireModeEnter() {}
 void QVView::WireModeLeave() {}
+void QVView::WireFeedback(TDC*) {}
 
 // Edit mode.
 void QVView::MoveButtonDown(long, long) {}
@@ -83,6 +84,7 @@ void QVView::MoveCancel() {}
 void QVView::MoveDoubleClick(long, long) {}
 void QVView::MoveModeEnter() {}
 void QVView::MoveModeLeave() {}
+void QVView::MoveFeedback(TDC*) {}
 
 // Paste mode.
 void QVView::PasteButtonDown(long, long) {}

@@ -1,5 +1,6 @@
 #include "engine/dpuengine.h"
 #include "qv/qvini.h"
+#include "qv/strtools.h"
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -58,7 +59,7 @@ uint32_t Word(const void* in, uint32_t inLength, uint32_t index)
 {
     const uint8_t* p = static_cast<const uint8_t*>(in) + index * 4;
     (void)inLength;
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return GetLE32(p);
 }
 
 // A text that arrived in a block, cut at its terminator or at the block's end.

@@ -1,6 +1,7 @@
 #include "engine/dpuserial.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "qv/strtools.h"
 #include <cstring>
 
 namespace {
@@ -85,9 +86,7 @@ void DpuSerialServer::ServeOne()
             Line()->Drain();
             return;
         }
-        uint32_t device = rest.size() >= 8 ? rest[4] | (rest[5] << 8) | (rest[6] << 16) |
-                                                 (static_cast<uint32_t>(rest[7]) << 24)
-                                           : 0;
+        uint32_t device = rest.size() >= 8 ? GetLE32(rest.data() + 4) : 0;
         if (engine->TakeTransportFailure(head[1], device)) {
             Line()->Drain();
             return;

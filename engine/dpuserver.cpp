@@ -3,6 +3,8 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "qv/strtools.h"
+#include "qv/winfuncs.h"
 #include <cctype>
 #include <cstring>
 #include <new>
@@ -15,20 +17,6 @@ const int TextKeep = 30000;
 
 void EngineOutput(void* user, const char* text) { static_cast<DpuServerWindow*>(user)->Append(text); }
 
-bool HasSwitch(const char* commandLine, const char* word)
-{
-    const char* p = commandLine ? commandLine : "";
-    size_t n = std::strlen(word);
-    while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
-        const char* start = p;
-        while (*p && *p != ' ' && *p != '\t') ++p;
-        if ((*start == '-' || *start == '/') && static_cast<size_t>(p - start) == n + 1 &&
-            _strnicmp(start + 1, word, n) == 0)
-            return true;
-    }
-    return false;
-}
 
 // The serial port word of a switch such as "-com12:9600,n,8,1", or "".
 std::string SerialSwitch(const char* commandLine)
@@ -168,7 +156,7 @@ LRESULT DpuServerWindow::ServeCall(WPARAM wp)
     if (!rpc->Serves(channel)) return 33;
     const uint8_t* slot = rpc->RpcShMem().Slot(channel);
     if (slot) {
-        uint32_t device = slot[6] | (slot[7] << 8) | (slot[8] << 16) | (static_cast<uint32_t>(slot[9]) << 24);
+        uint32_t device = GetLE32(slot + 6);
         if (int failure = engine.TakeTransportFailure(slot[1], device)) return failure;
     }
     engine.SetCaller(channel);
@@ -197,7 +185,7 @@ void DpuServerWindow::Append(const char* t)
 
 int RunDpuServer(HINSTANCE instance, const char* commandLine, int show)
 {
-    int server = HasSwitch(commandLine, "DPUB") ? 1 : 0;
+    int server = FindCommandLineSwitch("DPUB", commandLine) ? 1 : 0;
     std::string serialWord = SerialSwitch(commandLine);
     DpuServerWindow w(server);
     w.Engine().LoadTestSettings();

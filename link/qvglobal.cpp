@@ -51,9 +51,21 @@ RWCString AddTrailingBackslash(const RWCString& path)
 
 void SplitPath(const RWCString& path, RWCString& drive, RWCString& dir, RWCString& name, RWCString& ext)
 {
-    char d[_MAX_DRIVE], p[_MAX_DIR], n[_MAX_FNAME], e[_MAX_EXT];
-    _splitpath(path.data(), d, p, n, e);
-    drive = d; dir = p; name = n; ext = e;
+    // The system's rules, without its fixed-size part buffers: a part of
+    // any length comes back whole.
+    const char* s = path.data() ? path.data() : "";
+    size_t length = std::strlen(s), at = 0;
+    if (length >= 2 && s[1] == ':') at = 2;
+    drive = RWCString(s, at);
+    size_t nameAt = at;
+    for (size_t i = at; i < length; ++i)
+        if (s[i] == '\\' || s[i] == '/') nameAt = i + 1;
+    dir = RWCString(s + at, nameAt - at);
+    size_t dot = length;
+    for (size_t i = nameAt; i < length; ++i)
+        if (s[i] == '.') dot = i;
+    name = RWCString(s + nameAt, dot - nameAt);
+    ext = RWCString(s + dot, length - dot);
 }
 
 RWCString MergePath(const RWCString& drive, const RWCString& dir, const RWCString& name, const RWCString& ext)
@@ -331,12 +343,8 @@ void AddAutoLoadFile(const char* fileName)
     WriteSettingString(key, fileName);
 }
 
-// The view-object kinds register their hooks as they arrive, in the order
-// wire, node, external node, internal node, inert object, control, parent,
-// parent with nodes, algorithm, hierarchical parent, virtual-set parent,
-// program launcher.
-void InitObjectModules() {}
-void ExitObjectModules() {}
+// InitObjectModules and ExitObjectModules live with the object kinds they
+// start, in document/.
 
 InstanceManager::InstanceManager() : mutex(nullptr), first(0)
 {

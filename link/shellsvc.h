@@ -35,3 +35,7 @@ void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword);
 void FrameEnableFrame(QVFrameWindow* frame, bool enable);
 // DXFexport::Rectangle: the four corners as one closed polyline.
 void DXFexportRectangle(DXFexport* writer, int left, int top, int right, int bottom);
+// DXFexport::Line: one line from the first point to the second.
+void DXFexportLine(DXFexport* writer, int x1, int y1, int x2, int y2);
+// DXFexport::Polygon: one closed polyline through the points in order.
+void DXFexportPolygon(DXFexport* writer, const POINT* points, int count);

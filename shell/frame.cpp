@@ -1,6 +1,7 @@
 #include "shell/frame.h"
 #include "shell/framesf.h"
 #include "shell/framev.h"
+#include "shell/security.h"
 #include "shell/statbar.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
@@ -8,14 +9,10 @@
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"
 #include "qv/qvini.h"
+#include "qv/winfuncs.h"
 #include "platform/seams.h"
 
 namespace {
-// Restores the previous cursor when a start-up step ends, also by a throw.
-struct WaitCursor {
-    HCURSOR previous = ::SetCursor(::LoadCursorA(nullptr, IDC_WAIT));
-    ~WaitCursor() { ::SetCursor(previous); }
-};
 const ULONG_PTR CopyDataOpenFile = 106;
 } // namespace
 
@@ -108,7 +105,7 @@ void QVFrameWindow::StartUp()
 
 void QVFrameWindow::CmInitialize()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
     DpuStartup();
     PostMessage(WM_COMMAND, 901, 0);
@@ -116,14 +113,14 @@ void QVFrameWindow::CmInitialize()
 
 void QVFrameWindow::CmLoadViews()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Loading Views...", SB_IMAGE_BUSY, 5, 0);
     PostMessage(WM_COMMAND, 902, 0);
 }
 
 void QVFrameWindow::CmReady()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     SetStatus(1, "Ready", SB_IMAGE_NONE, 5, 0);
     StartPollTimer();
     startingUp = 0;
@@ -131,7 +128,7 @@ void QVFrameWindow::CmReady()
 
 void QVFrameWindow::CmCinemaStartUp()
 {
-    WaitCursor wait;
+    QVcursorWait wait;
     StartPollTimer();
     startingUp = 0;
 }
@@ -201,8 +198,15 @@ LRESULT QVFrameWindow::EvCommand(UINT id, HWND ctl, UINT notify)
     return TMDIFrame::EvCommand(id, ctl, notify);
 }
 
-bool QVFrameWindow::Execute(QVUserCommand&) { return false; }
-bool QVFrameWindow::Query(QVUserCommand&, QVApprover&) { return false; }
+bool QVFrameWindow::Execute(QVUserCommand& command) { return ExecuteSecurityCommand(command.Id(), HWindow); }
+
+bool QVFrameWindow::Query(QVUserCommand& command, QVApprover& approver)
+{
+    bool enabled = false;
+    if (!QuerySecurityCommand(command.Id(), enabled)) return false;
+    approver.Enable(enabled);
+    return true;
+}
 
 void QVFrameWindow::HelpOnKeyword(const char* keyword)
 {

@@ -1,7 +1,11 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "shell/security.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
+#include "document/block.h"
+#include "document/font.h"
+#include "document/style.h"
 #include "document/viewmode.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
@@ -106,11 +110,16 @@ void QVApplication::InitInstance()
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
     DpuStubInit();
+    InitFonts();
+    SecurityStartUp();
+    InitBlockStyles();
     ConfigManagerInit();
     InitViewModes();
     InitObjectModules();
+    InitStyles();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
+    LogOnDefaultUser();
 }
 
 void QVApplication::InitMainWindow()
@@ -122,10 +131,14 @@ void QVApplication::InitMainWindow()
 int QVApplication::TermInstance(int status)
 {
     QVcursorWait wait;
+    SecurityShutDown();
     ExitObjectModules();
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
     ConfigManagerExit();
+    TermFonts();
+    TermBlockStyles();
+    TermStyles();
     TermBitMapCache();
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.

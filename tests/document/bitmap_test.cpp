@@ -2,6 +2,7 @@
 #include "document/palette.h"
 #include "link/qvglobal.h"
 #include "qv/qvini.h"
+#include "support/bmpfile.h"
 #include "support/canvas.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -12,75 +13,7 @@
 
 namespace {
 
-using PixelFn = std::function<COLORREF(int x, int y)>;
-
-void Put16(std::string& s, size_t at, unsigned v) { s[at] = char(v & 0xFF); s[at + 1] = char(v >> 8); }
-void Put32(std::string& s, size_t at, unsigned long v)
-{
-    for (int i = 0; i < 4; ++i) s[at + i] = char((v >> (8 * i)) & 0xFF);
-}
-
-// A .bmp file of 1, 8 or 24 bits. Palettised files use a grey ramp for 8 bits
-// and black/white for 1 bit; the pixel function's red component picks the index.
-std::string MakeBmp(int bits, int w, int h, const PixelFn& pixel)
-{
-    int colours = bits == 1 ? 2 : (bits == 8 ? 256 : 0);
-    size_t row = ((size_t(bits) * w + 31) / 32) * 4;
-    size_t offset = 54 + 4 * size_t(colours);
-    std::string s(offset + row * h, '\0');
-    s[0] = 'B'; s[1] = 'M';
-    Put32(s, 2, (unsigned long)s.size());
-    Put32(s, 10, (unsigned long)offset);
-    Put32(s, 14, 40);
-    Put32(s, 18, w);
-    Put32(s, 22, h);
-    Put16(s, 26, 1);
-    Put16(s, 28, bits);
-    for (int i = 0; i < colours; ++i) {
-        int v = bits == 1 ? (i ? 255 : 0) : i;
-        s[54 + 4 * i] = char(v); s[55 + 4 * i] = char(v); s[56 + 4 * i] = char(v);
-    }
-    for (int y = 0; y < h; ++y) {
-        size_t base = offset + row * (h - 1 - y); // bottom-up
-        for (int x = 0; x < w; ++x) {
-            COLORREF c = pixel(x, y);
-            if (bits == 24) {
-                s[base + 3 * x] = char(GetBValue(c));
-                s[base + 3 * x + 1] = char(GetGValue(c));
-                s[base + 3 * x + 2] = char(GetRValue(c));
-            } else if (bits == 8) {
-                s[base + x] = char(GetRValue(c));
-            } else if (GetRValue(c)) {
-                s[base + x / 8] = char(s[base + x / 8] | (0x80 >> (x % 8)));
-            }
-        }
-    }
-    return s;
-}
-
-PixelFn Fill(COLORREF c) { return [c](int, int) { return c; }; }
-
-// A .bmp file from its parts: the colour table (0x00RRGGBB) or the bit-field
-// masks, and the pixel bytes as they stand in the file.
-std::string RawBmp(int bits, int w, int h, DWORD compression, const std::vector<DWORD>& table, const std::string& pixels,
-                   DWORD sizeImage)
-{
-    size_t offset = 54 + 4 * table.size();
-    std::string s(offset, '\0');
-    s[0] = 'B'; s[1] = 'M';
-    Put32(s, 2, (unsigned long)(offset + pixels.size()));
-    Put32(s, 10, (unsigned long)offset);
-    Put32(s, 14, 40);
-    Put32(s, 18, w);
-    Put32(s, 22, h);
-    Put16(s, 26, 1);
-    Put16(s, 28, bits);
-    Put32(s, 30, compression);
-    Put32(s, 34, sizeImage);
-    if (compression != BI_BITFIELDS) Put32(s, 46, (unsigned long)table.size());
-    for (size_t i = 0; i < table.size(); ++i) Put32(s, 54 + 4 * i, table[i]);
-    return s + pixels;
-}
+using namespace bmpfile;
 
 const std::vector<DWORD> FourColours = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF}; // red, green, blue, white
 const std::string Rle8 = std::string("\x04\x00\x00\x00"          // bottom row: four of red, end of line

@@ -1,4 +1,9 @@
 #include "document/qvwfile.h"
+#include "document/objinode.h"
+#include "document/objwire.h"
+#include "document/objxnode.h"
+#include "document/painttest.h"
+#include "document/palette.h"
 #include "config/cfgopts.h"
 #include "document/testobjs.h"
 #include "document/view.h"
@@ -12,11 +17,13 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/users.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
 
@@ -113,11 +120,11 @@ protected:
         RegisterTestClasses();
         IniWriteString("CompileDefaults", nullptr, nullptr);
         testenv::ClearMessageBoxes();
-        SetCurrentUserLevel(PRIV_LEVEL_SUPERUSER);
+        testenv::LogOnLevel(PRIV_LEVEL_SUPERUSER);
     }
     void TearDown() override
     {
-        SetCurrentUserLevel(PRIV_LEVEL_NONE);
+        testenv::LogOnLevel(PRIV_LEVEL_NONE);
         testenv::ClearMessageBoxes();
     }
     std::string Name(const char* file) { return dir.file(file); }
@@ -509,4 +516,202 @@ TEST_F(ViewFiles, NoBackupNoSave)
     std::string nowhere = Name("no such folder\\view.qvw");
     EXPECT_FALSE(SaveViewFile(nowhere.c_str(), v.get(), nullptr));
     ExpectSaveFailure(nowhere, "file write failed, possibly due to a full disk");
+}
+
+// ---- nodes and wires in view files
+
+namespace {
+
+// A view of two internal nodes and two wires between them, one of them red.
+QVView* NodeSample()
+{
+    QVView* v = new QVView;
+    v->SetName("Nodes");
+    QVInternalNodeObject* out = QVInternalNodeObject::CreateAudioOutput();
+    QVInternalNodeObject* in = QVInternalNodeObject::CreateControlInput();
+    QVRegTable ids;
+    out->AddToTable(&ids);
+    in->AddToTable(&ids);
+    ChangeIdInfo a = {RegKindNode, 1, 0, 1}, b = {RegKindNode, 1, 0, 2}, port = {RegKindPort, 0, 0, 10};
+    out->ChangeId(&a);
+    out->ChangeId(&port);
+    in->ChangeId(&b);
+    out->SetNodeNumber(2);
+    out->SetName("left in");
+    out->SetLayer(2);
+    MoveInfo to = {1, 30, 40, 1, 1, 0};
+    out->Move(&to);
+    QVWireObject* black = new QVWireObject(1, 2);
+    QVWireObject* red = new QVWireObject(1, 2);
+    red->SetColor(0x020000FF);
+    QVObjectList list = ListOf({out, in, black, red});
+    v->InsertObjects(list);
+    return v;
+}
+
+std::string StreamOf(QVView* v)
+{
+    std::ostringstream out;
+    {
+        SaveInfo info(out);
+        SaveCollectable(v, &info);
+    }
+    return out.str();
+}
+
+size_t Occurrences(const std::string& s, const std::string& what)
+{
+    size_t n = 0;
+    for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(ViewFiles, NodesAndWiresComeBackAsWritten)
+{
+    painttest::ObjectModules modules;
+    std::unique_ptr<QVView> v(NodeSample());
+    std::string name = Name("nodes.qvw");
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
+    // The colour only for the red wire, beside the view's background.
+    std::string bytes = testenv::ReadFile(name);
+    EXPECT_EQ(2u, Occurrences(bytes, std::string("\x88\x13", 2)));
+    EXPECT_EQ(1u, Occurrences(bytes, std::string("\x88\x13\xFF\x00\x00\x02", 6)));
+    std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(4u, back->Objects().entries());
+    auto* out = dynamic_cast<QVInternalNodeObject*>(back->Objects()[0]);
+    auto* in = dynamic_cast<QVInternalNodeObject*>(back->Objects()[1]);
+    auto* black = dynamic_cast<QVWireObject*>(back->Objects()[2]);
+    auto* red = dynamic_cast<QVWireObject*>(back->Objects()[3]);
+    ASSERT_TRUE(out && in && black && red);
+    EXPECT_EQ(NodeAudioOutput, out->GetNodeType().Bits());
+    EXPECT_EQ(NodeControlInput, in->GetNodeType().Bits());
+    EXPECT_EQ(1, out->GetNodeId());
+    EXPECT_EQ(10, out->GetPortId());
+    EXPECT_EQ(2, out->GetNodeNumber());
+    EXPECT_EQ(RWCString("left in"), out->GetName());
+    EXPECT_EQ(2, out->GetLayer());
+    EXPECT_EQ(TRect(30, 40, 54, 52), out->GetBounds());
+    EXPECT_EQ(2, in->GetNodeId());
+    EXPECT_EQ(1, black->StartId());
+    EXPECT_EQ(2, black->EndId());
+    EXPECT_EQ(PaletteBlack, black->GetColor());
+    EXPECT_EQ(COLORREF(0x020000FF), red->GetColor());
+}
+
+TEST_F(ViewFiles, HandMadeNodesAndWiresLoad)
+{
+    painttest::ObjectModules modules;
+    Bytes b;
+    b.i16(1).i16(1).i16(6001).text("Hand nodes");
+    // An internal audio output: layer, position, size, type, node id, port id, number, name.
+    b.i16(8002).i16(1).i16(22);
+    b.i16(1001).i16(1).i16(4001).i16(30).i16(40).i16(4002).i16(24).i16(12);
+    b.i16(1009).i16(0x49).i16(2003).u32(5).i16(2006).u32(9).i16(1005).i16(3).i16(6000).text("hand").i16(0);
+    // An internal audio input at (200, 74).
+    b.i16(8002).i16(1).i16(22).i16(4001).i16(200).i16(74).i16(1009).i16(0x15).i16(2003).u32(6).i16(0);
+    // A blue wire drawn from the input to the output.
+    b.i16(8002).i16(1).i16(40).i16(1001).i16(0).i16(2004).u32(6).i16(2005).u32(5).i16(5000).u32(0x02FF0000).i16(0);
+    b.i16(0);
+    std::string name = Name("handnodes.qvw");
+    testenv::WriteFile(name, Container({{7, b.s, 4}}));
+    std::unique_ptr<QVView> v(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, v);
+    ASSERT_EQ(3u, v->Objects().entries());
+    auto* out = dynamic_cast<QVInternalNodeObject*>(v->Objects()[0]);
+    auto* in = dynamic_cast<QVInternalNodeObject*>(v->Objects()[1]);
+    auto* wire = dynamic_cast<QVWireObject*>(v->Objects()[2]);
+    ASSERT_TRUE(out && in && wire);
+    EXPECT_EQ(1, out->GetLayer());
+    EXPECT_EQ(9, out->GetPortId());
+    EXPECT_EQ(3, out->GetNodeNumber());
+    EXPECT_EQ(RWCString("hand"), out->GetName());
+    EXPECT_EQ(COLORREF(0x02FF0000), wire->GetColor());
+    QVRegTable table;
+    RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+    v->Attach(&record);
+    v->WindowOpened();
+    // Shown, the wire starts at the source and takes both nodes' points.
+    EXPECT_EQ(5, wire->StartId());
+    EXPECT_EQ(TPoint(41, 45), TPoint(wire->StartPoint()));
+    EXPECT_EQ(TPoint(211, 79), TPoint(wire->EndPoint()));
+    v->Detach();
+}
+
+TEST_F(ViewFiles, DamagedNodesAreRefusedWhileReading)
+{
+    painttest::ObjectModules modules;
+    auto node = [](int shortHand, int type) {
+        Bytes b;
+        b.i16(1).i16(1).i16(8002).i16(1).i16(shortHand);
+        if (type >= 0) b.i16(1009).i16(type);
+        b.i16(2003).u32(4).i16(0).i16(0);
+        return b.s;
+    };
+    struct Case { std::string bytes; int code; };
+    const Case cases[] = {
+        {node(22, NodeSink | NodeLeft), 3},          // no kind
+        {node(22, NodeAudio | NodeLeft), 3},         // no direction
+        {node(22, NodeAudio | NodeSink), 3},         // no side
+        {node(22, -1), 3},                           // no type at all
+        {node(21, NodeAudioInput), 3},               // an external node alone in the view
+        {node(22, NodeAudioInput), 0},
+        {node(22, NodeAudioInput | NodeControl | NodeRight), 0},
+    };
+    for (const Case& k : cases) {
+        std::istringstream in(k.bytes);
+        RestoreInfo info(in);
+        int code = 0;
+        try {
+            delete RestoreCollectable(&info);
+        } catch (const FileError& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(k.code, code) << (&k - cases);
+    }
+}
+
+TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
+{
+    painttest::ObjectModules modules;
+    std::unique_ptr<QVView> sample(NodeSample());
+    const std::string good = StreamOf(sample.get());
+    std::mt19937 rng(1309);
+    painttest::Canvas canvas(64, 64, RGB(0, 0, 0));
+    int loaded = 0;
+    for (int i = 0; i < 3000; ++i) {
+        std::string bad = good;
+        int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
+        if (i % 5 == 0) bad.resize(rng() % bad.size());
+        QVWireObject::SetOrthoWiring(i % 2 == 1);
+        std::istringstream in(bad);
+        RestoreInfo info(in);
+        std::unique_ptr<QVCollectable> read;
+        try {
+            read.reset(RestoreCollectable(&info));
+        } catch (const FileError& e) {
+            EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
+            continue;
+        }
+        QVView* view = dynamic_cast<QVView*>(read.get());
+        if (!view) continue;
+        ++loaded;
+        try {
+            QVRegTable table;
+            RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+            view->Attach(&record);
+            view->WindowOpened();
+            ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true,
+                                        true};
+            view->PaintObjects(request);
+            view->Detach();
+        } catch (const testenv::AssertionFailure& e) {
+            ADD_FAILURE() << "case " << i << ": " << e.what();
+        }
+    }
+    QVWireObject::SetOrthoWiring(false);
+    EXPECT_GT(loaded, 100);
 }

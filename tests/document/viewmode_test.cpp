@@ -9,6 +9,7 @@
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include "shell/user.h"
+#include "support/users.h"
 #include "support/canvas.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
@@ -87,7 +88,7 @@ protected:
         g_pressStarts = true;
         g_shift = g_control = false;
         seam::SetKeyState(&Keys);
-        SetCurrentUserLevel(PRIV_LEVEL_SUPERUSER);
+        testenv::LogOnLevel(PRIV_LEVEL_SUPERUSER);
         view = new QVView;
         RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
         view->Attach(&record);
@@ -100,7 +101,7 @@ protected:
         for (int m = 0; m < MODE_MAX; ++m) SetModeHandlers(m, nullptr);
         TermViewModes();
         seam::SetKeyState(nullptr);
-        SetCurrentUserLevel(PRIV_LEVEL_NONE);
+        testenv::LogOnLevel(PRIV_LEVEL_NONE);
         // The settings keep their values when the keys go: put the defaults back.
         for (const char* k : {"SnapX", "SnapY"}) IniWriteString("Tolmir", k, "3");
         for (const char* k : {"GridX", "GridY"}) IniWriteString("Tolmir", k, "12");
@@ -299,7 +300,7 @@ TEST_F(Modes, PasteModeTakesThePressWithoutRecordingIt)
 TEST_F(Modes, InputIsIgnoredWithoutPrivilegeBitOne)
 {
     Item* a = AddAny(0, 0);
-    SetCurrentUserLevel(PRIV_LEVEL_NONE);
+    testenv::LogOnLevel(PRIV_LEVEL_NONE);
     view->ButtonDown(5, 5);
     EXPECT_FALSE(view->IsButtonHeld());
     EXPECT_FALSE(a->IsSelected());
@@ -310,9 +311,9 @@ TEST_F(Modes, InputIsIgnoredWithoutPrivilegeBitOne)
     EXPECT_TRUE(g_calls.empty());
 
     // A release is ignored too: the press stays held for the user who made it.
-    SetCurrentUserLevel(PRIV_LEVEL_OPERATOR);
+    testenv::LogOnLevel(PRIV_LEVEL_OPERATOR);
     view->ButtonDown(5, 5);
-    SetCurrentUserLevel(PRIV_LEVEL_NONE);
+    testenv::LogOnLevel(PRIV_LEVEL_NONE);
     view->ButtonUp(5, 5);
     EXPECT_TRUE(view->IsButtonHeld());
     EXPECT_EQ((std::vector<std::string>{"down 0 5,5"}), g_calls);

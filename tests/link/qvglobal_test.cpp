@@ -208,6 +208,28 @@ TEST(Files, MergePathCutsLongPartsAt260Characters)
     }
 }
 
+TEST(Files, SplitPathTakesPartsOfAnyLength)
+{
+    std::string longDir = "\\" + std::string(300, 'd') + "\\", longName(1000, 'n'), longExt = "." + std::string(300, 'e');
+    struct { std::string path, drive, dir, name, ext; } cases[] = {
+        {"C:\\a\\b\\name.ext", "C:", "\\a\\b\\", "name", ".ext"},
+        {"name", "", "", "name", ""},
+        {"a/b.c/name", "", "a/b.c/", "name", ""},
+        {"C:name.tar.gz", "C:", "", "name.tar", ".gz"},
+        {"\\dir\\.hidden", "", "\\dir\\", "", ".hidden"},
+        {"D:" + longDir + longName + longExt, "D:", longDir, longName, longExt},
+        {"", "", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        RWCString d, p, n, e;
+        SplitPath(c.path.c_str(), d, p, n, e);
+        EXPECT_EQ(c.drive, d.str()) << c.path.substr(0, 40);
+        EXPECT_EQ(c.dir, p.str()) << c.path.substr(0, 40);
+        EXPECT_EQ(c.name, n.str()) << c.path.substr(0, 40);
+        EXPECT_EQ(c.ext, e.str()) << c.path.substr(0, 40);
+    }
+}
+
 TEST(Files, IteratorFiltersAndFinishes)
 {
     testenv::TempDir dir;

@@ -3,6 +3,7 @@
 #include "link/qvglobal.h"
 #include "shell/frame.h"
 #include "shell/user.h"
+#include "support/users.h"
 #include "platform/seams.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
@@ -13,8 +14,8 @@ namespace {
 
 // The logged-on user's level for one test.
 struct UserLevel {
-    explicit UserLevel(int level) : saved(CurrentUserLevel()) { SetCurrentUserLevel(level); }
-    ~UserLevel() { SetCurrentUserLevel(saved); }
+    explicit UserLevel(int level) : saved(CurrentUserLevel()) { testenv::LogOnLevel(level); }
+    ~UserLevel() { testenv::LogOnLevel(saved); }
     int saved;
 };
 

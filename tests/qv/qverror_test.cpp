@@ -182,16 +182,23 @@ TEST_F(MessageBoxes, CaptionFollowsTheOwner)
 {
     HWND titled = MakeWindow("Plan A");
     HWND untitled = MakeWindow("");
+    // A real main window, so a box given no owner shows whose it becomes.
+    FakeHooks main;
+    main.owner = MakeWindow("Main");
+    QVErrorHooks* program = InstallErrorHooks(&main);
     PlainMessageBox("one", titled, MB_OK);
     PlainMessageBox("two", untitled, MB_OK);
     PlainMessageBox("three", nullptr, MB_OK);
+    InstallErrorHooks(program);
     auto& boxes = testenv::MessageBoxes();
     ASSERT_EQ(3u, boxes.size());
     EXPECT_EQ("Plan A", boxes[0].caption);
     EXPECT_EQ(titled, boxes[0].owner);
     EXPECT_EQ("Darer Ozuro", boxes[1].caption);
-    EXPECT_EQ(PersonalityNameString().str(), boxes[2].caption);
-    EXPECT_EQ(GetMainWindowHandle(), boxes[2].owner);
+    EXPECT_EQ(untitled, boxes[1].owner);
+    EXPECT_EQ("Stand-in", boxes[2].caption);
+    EXPECT_EQ(main.owner, boxes[2].owner);
+    ::DestroyWindow(main.owner);
     ::DestroyWindow(titled);
     ::DestroyWindow(untitled);
 }

@@ -1,4 +1,9 @@
 #include "shell/tolmir.h"
+#include "document/font.h"
+#include "document/style.h"
+#include "link/qvglobal.h"
+#include "platform/seams.h"
+#include "qv/qvini.h"
 #include "platform/rwcoll.h"
 #include "qv/qverror.h"
 #include "support/testenv.h"
@@ -40,4 +45,26 @@ TEST(Startup, UnhandledExceptionBoxNamesOnlyTheLocationItsErrorCarries)
               UnhandledText([] { throw std::bad_alloc(); }));
     EXPECT_EQ("WinMain: Unhandled Exception long in [unknown], line 0, code=process canceled by user (that's you)",
               UnhandledText([] { QVTHROW(static_cast<QV_ERROR>(38)); }));
+}
+
+TEST(Startup, ControlStylesComeUpAfterTheFontsAndGoAtExit)
+{
+    ResetProgramGlobals();
+    seam::SetProgramFile("C:\\Tolmir\\tolmir.exe");
+    IniWriteString("Tolmir", "MaximizeFrame", "False");
+    {
+        QVApplication app("Tolmir", ::GetModuleHandleA(nullptr), nullptr, "", SW_HIDE);
+        app.InitInstance();
+        ASSERT_NE(nullptr, GetStyle(0));
+        EXPECT_EQ(92, StyleNumberByName("fader - narrow graphic eq"));
+        // A text box is sized by font 2, so the fonts came first.
+        EXPECT_GT(FontTextMetric(2).tmHeight, 0);
+        EXPECT_EQ(FontTextMetric(2).tmHeight + 6, GetStyle(25)->GetSize().cy);
+        app.TermInstance(0);
+        EXPECT_EQ(nullptr, GetStyle(0));
+        EXPECT_EQ(0, StyleNumberByName("fader - narrow graphic eq"));
+    }
+    IniWriteString("Tolmir", "MaximizeFrame", nullptr);
+    seam::SetProgramFile("");
+    ResetProgramGlobals();
 }

@@ -1,0 +1,314 @@
+// Paint and view-file timing of a large view: 10,000 objects (internal nodes
+// and the wires between them) with the grid on, painted into a 32-bit memory
+// bitmap, each beside the same GDI calls made directly in a plain loop; then
+// the view saved and loaded beside writing and reading the same bytes with
+// plain file calls. A second run routes the wires orthogonally.
+//   paintbench [rounds]
+#include "document/bitmap.h"
+#include "document/block.h"
+#include "document/font.h"
+#include "document/objinode.h"
+#include "document/objwire.h"
+#include "document/palette.h"
+#include "document/qvwfile.h"
+#include "document/view.h"
+#include "document/viewmode.h"
+#include "link/qvglobal.h"
+#include "platform/seams.h"
+#include "platform/tdc.h"
+#include "qv/qvini.h"
+#include <windows.h>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const int Pairs = 3334; // sources, sinks and wires: 10,000 objects
+const int Columns = 40;
+const int ViewW = Columns * 100, ViewH = (Pairs / Columns + 1) * 20 + 40;
+const COLORREF Background = 0x02BFBFBF;
+
+std::string OwnFolder()
+{
+    char path[MAX_PATH];
+    DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string p(path, n);
+    return p.substr(0, p.find_last_of('\\') + 1);
+}
+
+double Now()
+{
+    static LARGE_INTEGER f = [] { LARGE_INTEGER x; ::QueryPerformanceFrequency(&x); return x; }();
+    LARGE_INTEGER c;
+    ::QueryPerformanceCounter(&c);
+    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double Median(int rounds, const std::function<void()>& fn)
+{
+    std::vector<double> t;
+    fn(); // warm-up
+    for (int i = 0; i < rounds; ++i) {
+        double s = Now();
+        fn();
+        ::GdiFlush();
+        t.push_back(Now() - s);
+    }
+    std::sort(t.begin(), t.end());
+    return t[t.size() / 2] * 1000.0;
+}
+
+class Surface {
+public:
+    Surface(int w, int h)
+    {
+        BITMAPINFO bi;
+        std::memset(&bi, 0, sizeof bi);
+        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bi.bmiHeader.biWidth = w;
+        bi.bmiHeader.biHeight = -h;
+        bi.bmiHeader.biPlanes = 1;
+        bi.bmiHeader.biBitCount = 32;
+        HDC screen = ::GetDC(nullptr);
+        hdc = ::CreateCompatibleDC(screen);
+        hmem = ::CreateCompatibleDC(screen);
+        ::ReleaseDC(nullptr, screen);
+        void* bits = nullptr;
+        bmp = ::CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = ::SelectObject(hdc, bmp);
+        dc.reset(new TDC(hdc));
+        mem.reset(new TDC(hmem));
+    }
+    ~Surface()
+    {
+        dc.reset();
+        mem.reset();
+        ::SelectObject(hdc, old);
+        ::DeleteObject(bmp);
+        ::DeleteDC(hdc);
+        ::DeleteDC(hmem);
+    }
+    HDC hdc, hmem;
+    std::unique_ptr<TDC> dc, mem;
+
+private:
+    HBITMAP bmp;
+    HGDIOBJ old;
+};
+
+// The calls one paint makes, taken from the objects beforehand.
+struct BareNode {
+    int x, y, w, h;
+    HBITMAP bitmap;
+    int from; // where the picture starts in the bitmap
+    char number[8];
+    RECT box;
+};
+struct BareWire {
+    std::vector<POINT> points;
+};
+
+void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& nodes, const std::vector<BareWire>& wires)
+{
+    HBRUSH brush = ::CreateSolidBrush(Background);
+    HGDIOBJ oldBrush = ::SelectObject(dc, brush);
+    ::PatBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, PATCOPY);
+    ::SelectObject(dc, oldBrush);
+    ::DeleteObject(brush);
+    int gx = GetGridX(), gy = GetGridY();
+    for (long y = r.top / gy * gy; y < r.bottom; y += gy)
+        for (long x = r.left / gx * gx; x < r.right; x += gx) ::SetPixel(dc, x, y, PaletteBlack);
+    for (const BareWire& w : wires) {
+        HPEN pen = ::CreatePen(PS_SOLID, 1, PaletteBlack);
+        HGDIOBJ oldPen = ::SelectObject(dc, pen);
+        ::Polyline(dc, w.points.data(), static_cast<int>(w.points.size()));
+        ::SelectObject(dc, oldPen);
+        ::DeleteObject(pen);
+    }
+    // Each picture and the font selected when they change, as the nodes do.
+    HGDIOBJ oldBmp = ::GetCurrentObject(mem, OBJ_BITMAP), oldFont = ::GetCurrentObject(dc, OBJ_FONT);
+    for (const BareNode& n : nodes) {
+        if (::GetCurrentObject(mem, OBJ_BITMAP) != n.bitmap) ::SelectObject(mem, n.bitmap);
+        ::BitBlt(dc, n.x, n.y, n.w, n.h, mem, n.from, 0, SRCAND);
+        if (::GetCurrentObject(dc, OBJ_FONT) != FontHandle(2)) ::SelectObject(dc, FontHandle(2));
+        COLORREF oldColour = ::SetTextColor(dc, PaletteBlack);
+        int oldMode = ::SetBkMode(dc, TRANSPARENT);
+        UINT oldAlign = ::SetTextAlign(dc, TA_CENTER | TA_TOP | TA_NOUPDATECP);
+        ::TextOutA(dc, (n.box.left + n.box.right) / 2, n.box.top, n.number, static_cast<int>(std::strlen(n.number)));
+        ::SetTextAlign(dc, oldAlign);
+        ::SetBkMode(dc, oldMode);
+        ::SetTextColor(dc, oldColour);
+    }
+    ::SelectObject(mem, oldBmp);
+    ::SelectObject(dc, oldFont);
+}
+
+void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vector<BareWire>& wires)
+{
+    nodes.clear();
+    wires.clear();
+    for (QVObject* o : view.Objects()) {
+        if (!o->IntersectsRect(r.left, r.top, r.right, r.bottom)) continue;
+        if (auto* n = dynamic_cast<QVInternalNodeObject*>(o)) {
+            BareNode b;
+            TRect bounds = n->GetBounds();
+            b.x = bounds.left;
+            b.y = bounds.top;
+            b.w = n->Width();
+            b.h = n->Height();
+            b.from = 0;
+            b.bitmap = NodePictureSheet(n->GetBitmap(), b.from);
+            if (!b.bitmap) b.bitmap = n->GetBitmap()->GetHandle();
+            std::snprintf(b.number, sizeof b.number, "%i", n->GetNodeNumber());
+            b.box = n->NumberBox(FontTextMetric(2).tmHeight);
+            nodes.push_back(b);
+        } else if (auto* w = dynamic_cast<QVWireObject*>(o)) {
+            BareWire b;
+            if (const QVWireObject::OrthoParms* route = w->Route()) b.points.assign(route->points, route->points + route->count);
+            else b.points = {w->StartPoint(), w->EndPoint()};
+            wires.push_back(b);
+        }
+    }
+}
+
+QVView* BuildView()
+{
+    QVView* view = new QVView;
+    view->SetName("Paint benchmark");
+    view->SetBackgroundColor(Background);
+    QVObjectList list;
+    QVRegTable ids;
+    for (int i = 0; i < Pairs; ++i) {
+        int col = i % Columns, row = i / Columns;
+        QVInternalNodeObject* src = QVInternalNodeObject::CreateAudioOutput();
+        ChangeIdInfo a = {RegKindNode, 1, 0, 2 * i + 1};
+        src->ChangeId(&a);
+        src->SetNodeNumber(static_cast<short>(i % 99 + 1));
+        MoveInfo at = {1, col * 100, row * 20 + 10, 1, 1, 0};
+        src->Move(&at);
+        list.append(src);
+        if (i == Pairs - 1) break; // one source stands alone: 10,000 in all
+        QVInternalNodeObject* dst = QVInternalNodeObject::CreateAudioInput();
+        ChangeIdInfo b = {RegKindNode, 1, 0, 2 * i + 2};
+        dst->ChangeId(&b);
+        dst->SetNodeNumber(static_cast<short>(i % 99 + 1));
+        MoveInfo to = {1, col * 100 + 60, row * 20 + 10 + (i % 3) * 6, 1, 1, 0};
+        dst->Move(&to);
+        list.append(dst);
+        list.append(new QVWireObject(2 * i + 1, 2 * i + 2));
+    }
+    view->InsertObjects(list);
+    return view;
+}
+
+double FileMs(int rounds, const std::function<void()>& fn) { return Median(rounds, fn); }
+
+void PlainWrite(const std::string& name, const std::string& bytes)
+{
+    HANDLE f = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD done = 0;
+    ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::CloseHandle(f);
+}
+
+std::string PlainRead(const std::string& name)
+{
+    HANDLE f = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    std::string bytes(::GetFileSize(f, nullptr), '\0');
+    DWORD done = 0;
+    ::ReadFile(f, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::CloseHandle(f);
+    return bytes;
+}
+
+// A box would wait for a click that never comes: its text goes to the output.
+int PrintBox(HWND, const char* text, const char* caption, UINT)
+{
+    std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return IDOK;
+}
+
+void Report(const char* what, double product, double bare, double goal)
+{
+    std::printf("%-28s %9.2f ms   bare %9.2f ms   ratio %5.2f (goal: at most %.2f)\n", what, product, bare,
+                product / bare, goal);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
+    if (rounds < 1) return 2;
+    char temp[MAX_PATH];
+    ::GetTempPathA(sizeof temp, temp);
+    char name[64];
+    std::snprintf(name, sizeof name, "paintbench_%lu\\", ::GetCurrentProcessId());
+    std::string folder = std::string(temp) + name;
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    seam::SetProgramFolder(folder);
+    seam::SetMessageBox(&PrintBox);
+    PlainWrite(folder + "qv.ini", "");
+    std::string program = OwnFolder() + "..\\program\\";
+    IniWriteString("Directories", "BitmapPath", (program + "Bmps\\").c_str());
+    IniWriteString("Tolmir", "ShowGrid", "True");
+    InitBitMapCache();
+    InitFonts((program + "morlan.fon").c_str());
+    InitBlockStyles();
+    InitViewModes(); // the view's own class row, and the grid settings
+
+    for (int ortho = 0; ortho < 2; ++ortho) {
+        IniWriteString("Tolmir", "OrthoWiring", ortho ? "True" : "False");
+        InitObjectModules();
+        std::unique_ptr<QVView> view(BuildView());
+        QVRegTable table;
+        RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+        view->Attach(&record);
+        view->WindowOpened();
+        std::printf("%zu objects, grid on, OrthoWiring %s\n", view->Objects().entries(), ortho ? "on" : "off");
+
+        Surface surface(ViewW, ViewH);
+        std::vector<BareNode> nodes;
+        std::vector<BareWire> wires;
+        const RECT window = {0, 0, 1280, 1024}, whole = {0, 0, ViewW, ViewH};
+        for (const RECT* r : {&window, &whole}) {
+            TRect update(r->left, r->top, r->right, r->bottom);
+            double product = Median(rounds, [&] { view->Paint(*surface.dc, *surface.mem, update); });
+            Collect(*view, *r, nodes, wires);
+            double bare = Median(rounds, [&] { BarePaint(surface.hdc, surface.hmem, *r, nodes, wires); });
+            Report(r == &window ? "repaint of 1280 x 1024:" : "paint of the whole view:", product, bare, 1.5);
+            if (r == &window)
+                std::printf("  (%zu nodes and %zu wires in the window; goal: well under a 16 ms frame)\n",
+                            nodes.size(), wires.size());
+        }
+
+        std::string file = folder + "bench.qvw", plain = folder + "plain.qvw";
+        double save = FileMs(rounds, [&] { SaveViewFile(file.c_str(), view.get(), nullptr); });
+        std::string bytes = PlainRead(file);
+        double write = FileMs(rounds, [&] { PlainWrite(plain, bytes); });
+        Report("save to a view file:", save, write, 2.0);
+        double load = FileMs(rounds, [&] { delete LoadViewFile(file.c_str(), false); });
+        double read = FileMs(rounds, [&] { PlainRead(plain); });
+        Report("load from a view file:", load, read, 2.0);
+        std::printf("  (%zu bytes)\n", bytes.size());
+        ::DeleteFileA(file.c_str());
+        ::DeleteFileA(plain.c_str());
+        std::string bak = folder + "bench.BAK";
+        ::DeleteFileA(bak.c_str());
+        view->Detach();
+        ExitObjectModules();
+    }
+    TermViewModes();
+    TermFonts();
+    TermBlockStyles();
+    TermBitMapCache();
+    ::DeleteFileA((folder + "qv.ini").c_str());
+    ::RemoveDirectoryA(folder.c_str());
+    return 0;
+}
