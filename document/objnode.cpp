@@ -1,5 +1,6 @@
 #include "document/objnode.h"
 #include "document/bitmap.h"
+#include "document/classcast.h"
 #include "document/view.h"
 #include "link/shellsvc.h"
 #include "platform/tdc.h"
@@ -68,7 +69,7 @@ void NodeTriangle(int side, const TPoint& c, const TRect& bounds, POINT out[3])
 
 void QVNodeObject::CheckRestored(QVObject* object)
 {
-    QVNodeObject* node = dynamic_cast<QVNodeObject*>(object);
+    QVNodeObject* node = ClassCast<QVNodeObject>(object);
     if (node && !node->nt.IsComplete()) throw FileError(FileError::Corrupt);
 }
 

@@ -56,6 +56,10 @@ private:
     bool made = false;
 };
 
+// The object stream puts and gets its values a few bytes at a time; the
+// section goes to and comes from the file in blocks of this size.
+constexpr size_t StreamBlock = 64 * 1024;
+
 // Writes one section through fill; a write failure anywhere, also in the
 // last bytes still in the buffers, is seen before the section is recorded.
 template <class Fill> void WriteSection(QVFile& file, uint32_t type, Fill fill)
@@ -64,7 +68,7 @@ template <class Fill> void WriteSection(QVFile& file, uint32_t type, Fill fill)
     if (!out) throw FileError(FileError::WriteFailed);
     uint32_t value;
     {
-        RWbostream stream(*out);
+        RWbostream stream(*out, StreamBlock);
         value = fill(stream);
         stream.flush();
         if (!stream.good() || !out->good()) throw FileError(FileError::WriteFailed);
@@ -155,7 +159,7 @@ void ReadViewFile(const char* fileName, QVView*& view, QVCompileOptions*& option
         std::istream* in = file.BeginReadSection(ViewFileObjectSection);
         if (!in) throw FileError(FileError::ReadFailed);
         {
-            RWbistream stream(*in);
+            RWbistream stream(*in, StreamBlock);
             RestoreInfoWithProgress info(stream);
             info.total = static_cast<long>(total);
             if (progress) info.OpenCancelWindow("Loading View File", fileName);

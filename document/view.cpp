@@ -1,5 +1,6 @@
 #include "document/view.h"
 #include "document/cfgsvc.h"
+#include "document/classcast.h"
 #include "document/contable.h"
 #include "document/editsvc.h"
 #include "document/object.h"
@@ -144,7 +145,7 @@ void QVView::RestoreAttribute(short id, RestoreInfo* info)
     case AttrViewObject: {
         std::unique_ptr<QVCollectable> read(RestoreCollectable(info));
         // Only view objects belong in the list; anything else is dropped.
-        if (QVObject* o = dynamic_cast<QVObject*>(read.get())) {
+        if (QVObject* o = ClassCast<QVObject>(read.get())) {
             // A damaged file must not reach the registration: an external
             // node belongs to a parent, and every node needs a whole type.
             if (o->Query(QueryIsExternalNode)) throw FileError(FileError::Corrupt);

@@ -9,6 +9,7 @@
 #include "platform/rwstring.h"
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <set>
 #include <vector>
@@ -24,7 +25,14 @@ constexpr size_t RWDEFAULT_CAPACITY = 64;
 namespace rwdetail {
 template <class T> void destroyDistinct(const std::vector<T*>& items)
 {
-    // An element listed twice is deleted once.
+    // An element listed twice is deleted once, each at its first place. The
+    // usual list holds no element twice, which a sorted copy tells at once.
+    std::vector<T*> sorted(items);
+    std::sort(sorted.begin(), sorted.end(), std::less<T*>());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) == sorted.end()) {
+        for (T* p : items) delete p;
+        return;
+    }
     std::set<T*> seen;
     for (T* p : items)
         if (p && seen.insert(p).second) delete p;

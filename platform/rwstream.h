@@ -7,6 +7,7 @@
 #pragma once
 #include "platform/rwstring.h"
 #include <cstddef>
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
 
@@ -114,9 +115,16 @@ private:
 
 // Binary output over a standard stream (a file, a std::ostringstream) or a
 // stream buffer. The standard stream must outlive this object.
+//
+// Plain, every byte reaches the standard stream as it is put. Given a buffer
+// size, the bytes gather in a buffer of that size and go on in blocks: when
+// it is full, on flush() and at destruction. A failure of the standard
+// stream then shows in this stream's state at the block that meets it, so
+// a writer that must know all bytes arrived calls flush() and asks good().
 class RWbostream : public RWvostream {
 public:
     explicit RWbostream(std::ostream& os);
+    RWbostream(std::ostream& os, size_t bufferSize);
     explicit RWbostream(std::streambuf* sb);
     ~RWbostream() override;
 
@@ -137,15 +145,28 @@ public:
 
 private:
     void write(const void* p, size_t n);
+    void writeThrough(const char* p, size_t n);
     void writeLE(unsigned long long v, int bytes);
+    void put16(uint32_t v);
+    void put32(uint32_t v);
+    void drain();
     std::unique_ptr<std::ostream> own_;
     std::ostream* os_;
+    std::unique_ptr<char[]> buf_;
+    char* cur_ = nullptr; // next free byte of the buffer
+    char* end_ = nullptr; // end of the buffer; cur_ == end_ without one
 };
 
 // Binary input over a standard stream or a stream buffer.
+//
+// Plain, it takes from the standard stream only the bytes it is asked for.
+// Given a buffer size, it reads ahead in blocks of that size, so the
+// standard stream's position afterwards lies anywhere up to a block beyond
+// the last value read: for a stream nothing else reads after it.
 class RWbistream : public RWvistream {
 public:
     explicit RWbistream(std::istream& is);
+    RWbistream(std::istream& is, size_t bufferSize);
     explicit RWbistream(std::streambuf* sb);
     ~RWbistream() override;
 
@@ -165,9 +186,16 @@ public:
 
 private:
     bool read(void* p, size_t n);
+    size_t readThrough(char* p, size_t n);
     unsigned long long readLE(int bytes);
+    uint32_t get16();
+    uint32_t get32();
     std::unique_ptr<std::istream> own_;
     std::istream* is_;
+    std::unique_ptr<char[]> buf_;
+    size_t bufSize_ = 0;
+    const char* cur_ = nullptr; // next unread byte of the buffer
+    const char* end_ = nullptr; // end of the bytes read ahead
 };
 
 // Strings travel as an unsigned 32-bit length and the bytes.

@@ -14,6 +14,26 @@ const char* const QVFileBanner = "Quorvantis Data File.";
 
 namespace {
 
+// Sections go to and come from the file in large blocks: the object stream
+// puts and gets its values a few bytes at a time.
+constexpr std::streamsize SectionBufferSize = 64 * 1024;
+
+// The write stream's buffer, made before the stream and released after it,
+// so that closing the stream can still flush from it.
+struct SectionWriteBuffer {
+    std::unique_ptr<char[]> bytes{new char[SectionBufferSize]};
+};
+
+class SectionWriter : private SectionWriteBuffer, public std::ofstream {
+public:
+    explicit SectionWriter(const char* name)
+    {
+        // Taken only before the file is opened.
+        rdbuf()->pubsetbuf(bytes.get(), SectionBufferSize);
+        open(name, std::ios::out | std::ios::binary | std::ios::app);
+    }
+};
+
 // Reads one section of the file and nothing beyond it, so a reader that
 // trusts a damaged length meets the end of the section, not the next one.
 class SectionBuf : public std::streambuf {
@@ -30,17 +50,18 @@ protected:
     {
         if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
         if (remaining == 0) return traits_type::eof();
-        std::streamsize want = std::min<std::streamsize>(sizeof buffer, remaining);
-        std::streamsize n = file.sgetn(buffer, want);
+        if (!buffer) buffer.reset(new char[SectionBufferSize]);
+        std::streamsize want = std::min<std::streamsize>(SectionBufferSize, remaining);
+        std::streamsize n = file.sgetn(buffer.get(), want);
         if (n <= 0) return traits_type::eof();
         remaining -= static_cast<uint32_t>(n);
-        setg(buffer, buffer, buffer + n);
+        setg(buffer.get(), buffer.get(), buffer.get() + n);
         return traits_type::to_int_type(*gptr());
     }
 private:
     std::filebuf file;
     uint32_t remaining = 0;
-    char buffer[4096];
+    std::unique_ptr<char[]> buffer;
 };
 
 class SectionStream : public std::istream {
@@ -272,7 +293,7 @@ std::ostream* QVFile::BeginWriteSection(uint32_t type)
     if (!IsValid() || readStream || writeStream || IsReadOnly()) return writeStream;
     if (header->count >= QVFileMaxSections) return nullptr;
     if (!FileExists(fileName.data())) return nullptr;
-    std::unique_ptr<std::ofstream> out(new std::ofstream(fileName.data(), std::ios::out | std::ios::binary | std::ios::app));
+    std::unique_ptr<std::ofstream> out(new SectionWriter(fileName.data()));
     if (!out->good()) return nullptr;
     out->seekp(0, std::ios::end);
     std::streamoff start = out->tellp();

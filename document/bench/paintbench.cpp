@@ -227,6 +227,51 @@ std::string PlainRead(const std::string& name)
     return bytes;
 }
 
+// The file operations a save of the container makes, with plain calls and
+// the bytes already in memory: read the old header, move the old file to its
+// backup name, create the file with a bare header, append the section, write
+// the header back in place.
+void PlainSaveSteps(const std::string& name, const std::string& backup, const std::string& bytes)
+{
+    const DWORD headerSize = 596;
+    char header[headerSize];
+    DWORD done = 0;
+    HANDLE f = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+        ::ReadFile(f, header, headerSize, &done, nullptr);
+        ::CloseHandle(f);
+        ::DeleteFileA(backup.c_str());
+        ::MoveFileA(name.c_str(), backup.c_str());
+    }
+    f = ::CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::WriteFile(f, bytes.data(), headerSize, &done, nullptr);
+    ::CloseHandle(f);
+    f = ::CreateFileA(name.c_str(), FILE_APPEND_DATA, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ::WriteFile(f, bytes.data() + headerSize, static_cast<DWORD>(bytes.size() - headerSize), &done, nullptr);
+    ::CloseHandle(f);
+    f = ::CreateFileA(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::WriteFile(f, bytes.data(), headerSize, &done, nullptr);
+    ::CloseHandle(f);
+}
+
+// And those of a load: read the header, then open the section and read it.
+std::string PlainLoadSteps(const std::string& name)
+{
+    const DWORD headerSize = 596;
+    char header[headerSize];
+    DWORD done = 0;
+    HANDLE f = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ::ReadFile(f, header, headerSize, &done, nullptr);
+    ::CloseHandle(f);
+    f = ::CreateFileA(name.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD size = ::GetFileSize(f, nullptr);
+    std::string bytes(size > headerSize ? size - headerSize : 0, '\0');
+    ::SetFilePointer(f, static_cast<LONG>(headerSize), nullptr, FILE_BEGIN);
+    ::ReadFile(f, &bytes[0], static_cast<DWORD>(bytes.size()), &done, nullptr);
+    ::CloseHandle(f);
+    return bytes;
+}
+
 // A box would wait for a click that never comes: its text goes to the output.
 int PrintBox(HWND, const char* text, const char* caption, UINT)
 {
@@ -297,6 +342,15 @@ int main(int argc, char** argv)
         double read = FileMs(rounds, [&] { PlainRead(plain); });
         Report("load from a view file:", load, read, 2.0);
         std::printf("  (%zu bytes)\n", bytes.size());
+        // The plain side above is one open and one transfer; the container's
+        // save also backs up, creates, appends and rewrites the header, and its
+        // load opens twice. The same steps with plain calls, for comparison.
+        std::string plainBak = folder + "plain.BAK";
+        double saveSteps = FileMs(rounds, [&] { PlainSaveSteps(plain, plainBak, bytes); });
+        double loadSteps = FileMs(rounds, [&] { PlainLoadSteps(plain); });
+        std::printf("  beside the same file steps with plain calls: save %.2f ms (ratio %.2f), load %.2f ms (ratio %.2f)\n",
+                    saveSteps, save / saveSteps, loadSteps, load / loadSteps);
+        ::DeleteFileA(plainBak.c_str());
         ::DeleteFileA(file.c_str());
         ::DeleteFileA(plain.c_str());
         std::string bak = folder + "bench.BAK";
