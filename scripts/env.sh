@@ -80,10 +80,13 @@ tolmir_wine_up() {
         '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' >>"$reg"
     fi
     "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
-  else
-    "$WINE" wineboot </dev/null >/dev/null 2>&1 \
-      || { echo "wineboot of the $TOLMIR_BITS-bit prefix $WINEPREFIX failed" >&2; return 1; }
+    # The session that made the prefix stays slow for every program started
+    # in it; a new session on the finished prefix does not.
+    wineserver -k 2>/dev/null || true; wineserver -w 2>/dev/null || true
+    if wineserver -p >>"$BUILD_DIR/wineserver.log" 2>&1; then started_wineserver=1; fi
   fi
+  "$WINE" wineboot </dev/null >/dev/null 2>&1 \
+    || { echo "wineboot of the $TOLMIR_BITS-bit prefix $WINEPREFIX failed" >&2; return 1; }
   if [ "${TOLMIR_VIRTUAL_DESKTOP:-0}" = 1 ]; then
     # The desktop process outlives every test; started here, it holds none of
     # ctest's pipes.
