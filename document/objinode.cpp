@@ -42,20 +42,12 @@ QVInternalNodeObject* QVInternalNodeObject::CreateControlOutput() { return Make(
 void QVInternalNodeObject::ClassInit()
 {
     RegisterShortHand(22, &Creator, nullptr);
-    for (int i = 0; i < NodeSides; ++i) {
-        ReleaseBitMap(g_bitmaps[i]);
-        g_bitmaps[i] = GetProgramBitMap(BitmapNames[i], 0xFFFFFF);
-    }
-    SetNodePictures(1, g_bitmaps);
+    TakeNodePictures(1, g_bitmaps, BitmapNames);
 }
 
 void QVInternalNodeObject::ClassExit()
 {
-    SetNodePictures(1, nullptr);
-    for (QVBitMap*& b : g_bitmaps) {
-        ReleaseBitMap(b);
-        b = nullptr;
-    }
+    ReleaseNodePictures(1, g_bitmaps);
 }
 
 void QVInternalNodeObject::Register(RegisterInfo* info)

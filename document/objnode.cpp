@@ -123,6 +123,24 @@ void SetNodePictures(int nodeClass, QVBitMap* const pictures[NodeSides])
     BuildSheet();
 }
 
+void TakeNodePictures(int nodeClass, QVBitMap* pictures[NodeSides], const char* const names[NodeSides])
+{
+    for (int i = 0; i < NodeSides; ++i) {
+        ReleaseBitMap(pictures[i]);
+        pictures[i] = GetProgramBitMap(names[i], 0xFFFFFF);
+    }
+    SetNodePictures(nodeClass, pictures);
+}
+
+void ReleaseNodePictures(int nodeClass, QVBitMap* pictures[NodeSides])
+{
+    SetNodePictures(nodeClass, nullptr);
+    for (int i = 0; i < NodeSides; ++i) {
+        ReleaseBitMap(pictures[i]);
+        pictures[i] = nullptr;
+    }
+}
+
 HBITMAP NodePictureSheet(const QVBitMap* picture, int& offset)
 {
     if (!g_sheet || !picture) return nullptr;

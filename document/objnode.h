@@ -116,6 +116,10 @@ enum { NodeSides = 4 };
 // sheet: painting selects that once and copies each picture from its place.
 // Class 0 external, 1 internal; none clears the class's pictures.
 void SetNodePictures(int nodeClass, QVBitMap* const pictures[NodeSides]);
+// A node class's pictures got from the program's bitmap folder (white shows
+// the background) and made the class's; and given back at the class's end.
+void TakeNodePictures(int nodeClass, QVBitMap* pictures[NodeSides], const char* const names[NodeSides]);
+void ReleaseNodePictures(int nodeClass, QVBitMap* pictures[NodeSides]);
 // The sheet holding the picture and where it starts in it; none when the
 // picture is not on the sheet.
 HBITMAP NodePictureSheet(const QVBitMap* picture, int& offset);

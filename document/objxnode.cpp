@@ -41,20 +41,12 @@ QVExternalNodeObject* QVExternalNodeObject::CreateControlOutput() { return Make(
 void QVExternalNodeObject::ClassInit()
 {
     RegisterShortHand(21, &Creator, nullptr);
-    for (int i = 0; i < NodeSides; ++i) {
-        ReleaseBitMap(g_bitmaps[i]);
-        g_bitmaps[i] = GetProgramBitMap(BitmapNames[i], 0xFFFFFF);
-    }
-    SetNodePictures(0, g_bitmaps);
+    TakeNodePictures(0, g_bitmaps, BitmapNames);
 }
 
 void QVExternalNodeObject::ClassExit()
 {
-    SetNodePictures(0, nullptr);
-    for (QVBitMap*& b : g_bitmaps) {
-        ReleaseBitMap(b);
-        b = nullptr;
-    }
+    ReleaseNodePictures(0, g_bitmaps);
 }
 
 void QVExternalNodeObject::Register(RegisterInfo* info)

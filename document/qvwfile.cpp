@@ -28,34 +28,6 @@ void ShowProgress(const char* format, long percent)
     SetStatus(1, text, SB_IMAGE_BUSY, 5, 0);
 }
 
-// The previous version of a file that is no container: the container only
-// backs up its own kind, yet no file the user had may be lost by a save.
-class LooseBackup {
-public:
-    explicit LooseBackup(const char* name) : fileName(name)
-    {
-        FilePath path(name);
-        path.SetExt(".BAK");
-        backupName = path.path;
-    }
-    bool Make()
-    {
-        ::remove(backupName.data());
-        made = std::rename(fileName.data(), backupName.data()) == 0;
-        return made;
-    }
-    void Restore()
-    {
-        if (!made) return;
-        ::remove(fileName.data());
-        if (std::rename(backupName.data(), fileName.data()) == 0) made = false;
-    }
-private:
-    RWCString fileName;
-    RWCString backupName;
-    bool made = false;
-};
-
 // The object stream puts and gets its values a few bytes at a time; the
 // section goes to and comes from the file in blocks of this size.
 constexpr size_t StreamBlock = 64 * 1024;

@@ -530,3 +530,30 @@ long QVLZfile::Size()
     if (back < 0) QVTHROW(QVfileError(static_cast<int>(back), fileName));
     return end;
 }
+
+LooseBackup::LooseBackup(const RWCString& name) : fileName(name)
+{
+    FilePath path(name.data());
+    path.SetExt(".BAK");
+    backupName = path.path;
+}
+
+bool LooseBackup::Make()
+{
+    ::remove(backupName.data());
+    made = std::rename(fileName.data(), backupName.data()) == 0;
+    return made;
+}
+
+void LooseBackup::Restore()
+{
+    if (!made) return;
+    ::remove(fileName.data());
+    if (std::rename(backupName.data(), fileName.data()) == 0) made = false;
+}
+
+void LooseBackup::Discard()
+{
+    if (made) ::remove(backupName.data());
+    made = false;
+}

@@ -37,6 +37,21 @@ constexpr uint32_t QVFileHeaderSize = 596;
 constexpr uint32_t QVFileMaxSections = 16;
 extern const char* const QVFileBanner; // "Quorvantis Data File."
 
+// The previous file when it is no data-file container, which the container
+// cannot back up: moved aside to ".BAK", and put back or dropped as the save
+// ends, so no file the user had is lost by a save.
+class LooseBackup {
+public:
+    explicit LooseBackup(const RWCString& name);
+    bool Make();
+    void Restore();
+    void Discard();
+private:
+    RWCString fileName;
+    RWCString backupName;
+    bool made = false;
+};
+
 class QVFile {
 public:
     explicit QVFile(const char* fileName);

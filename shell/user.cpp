@@ -48,38 +48,6 @@ void CannotWrite(const RWCString& path)
     ShowMessageBox(nullptr, text.data(), nullptr, MB_OK | MB_ICONEXCLAMATION);
 }
 
-// The previous file when it is no container, which the container cannot back up.
-class LooseBackup {
-public:
-    explicit LooseBackup(const RWCString& name) : fileName(name)
-    {
-        FilePath path(name.data());
-        path.SetExt(".BAK");
-        backupName = path.path;
-    }
-    bool Make()
-    {
-        ::remove(backupName.data());
-        made = std::rename(fileName.data(), backupName.data()) == 0;
-        return made;
-    }
-    void Restore()
-    {
-        if (!made) return;
-        ::remove(fileName.data());
-        if (std::rename(backupName.data(), fileName.data()) == 0) made = false;
-    }
-    void Discard()
-    {
-        if (made) ::remove(backupName.data());
-        made = false;
-    }
-private:
-    RWCString fileName;
-    RWCString backupName;
-    bool made = false;
-};
-
 // Keeps a file that could not be read as it is, under a name of its own
 // beside it; the copy's name, or empty when none could be made.
 RWCString KeepDamagedCopy(const RWCString& path)
