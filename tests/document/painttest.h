@@ -8,6 +8,7 @@
 #include "link/qvglobal.h"
 #include "platform/tdc.h"
 #include "qv/qvini.h"
+#include "support/canvas.h"
 #include "support/testenv.h"
 #include <windows.h>
 #include <cstring>
@@ -24,76 +25,35 @@ inline std::string BuiltProgramDir()
     return dir;
 }
 
-class Canvas {
+// The shared canvas with the windowing library's wrappers around both
+// contexts, as painting takes them.
+class Canvas : public testenv::Canvas {
 public:
-    Canvas(int w, int h, COLORREF fill) : w_(w), h_(h)
+    Canvas(int w, int h, COLORREF fill)
+        : testenv::Canvas(w, h, fill), hdc(testenv::Canvas::dc), hmem(testenv::Canvas::mem), dc(new TDC(hdc)),
+          mem(new TDC(hmem))
     {
-        BITMAPINFO bi;
-        std::memset(&bi, 0, sizeof bi);
-        bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        HDC screen = ::GetDC(nullptr);
-        hdc = ::CreateCompatibleDC(screen);
-        hmem = ::CreateCompatibleDC(screen);
-        ::ReleaseDC(nullptr, screen);
-        bmp = ::CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, reinterpret_cast<void**>(&bits), nullptr, 0);
-        old = ::SelectObject(hdc, bmp);
-        Fill(fill);
-        dc.reset(new TDC(hdc));
-        mem.reset(new TDC(hmem));
     }
     ~Canvas()
     {
         dc.reset();
         mem.reset();
-        ::SelectObject(hdc, old);
-        ::DeleteObject(bmp);
-        ::DeleteDC(hdc);
-        ::DeleteDC(hmem);
     }
-    Canvas(const Canvas&) = delete;
-    Canvas& operator=(const Canvas&) = delete;
     void Fill(COLORREF c)
     {
         HBRUSH b = ::CreateSolidBrush(c);
-        RECT r = {0, 0, w_, h_};
+        RECT r = {0, 0, Width(), Height()};
         ::FillRect(hdc, &r, b);
         ::DeleteObject(b);
     }
-    COLORREF At(int x, int y) const
-    {
-        ::GdiFlush();
-        DWORD v = bits[y * w_ + x];
-        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
-    }
-    bool SamePixels(const Canvas& o) const
-    {
-        ::GdiFlush();
-        return w_ == o.w_ && h_ == o.h_ && std::memcmp(bits, o.bits, size_t(w_) * h_ * 4) == 0;
-    }
     // How many pixels of the rectangle have the colour.
-    int Count(int l, int t, int r, int b, COLORREF c) const
-    {
-        int n = 0;
-        for (int y = t; y < b; ++y)
-            for (int x = l; x < r; ++x) n += At(x, y) == (c & 0xFFFFFF);
-        return n;
-    }
+    int Count(int l, int t, int r, int b, COLORREF c) const { return testenv::Canvas::Count(l, t, r, b, c & 0xFFFFFF); }
     PaintInfo Info(COLORREF background, COLORREF contrast, bool dark, bool focused = true)
     {
         return PaintInfo{dc.get(), mem.get(), focused, background, contrast, dark};
     }
     HDC hdc, hmem;
     std::unique_ptr<TDC> dc, mem;
-
-private:
-    int w_, h_;
-    HBITMAP bmp;
-    HGDIOBJ old;
-    DWORD* bits = nullptr;
 };
 
 // The bitmap cache reading the built node pictures, the fonts and the object

@@ -4,6 +4,7 @@
 #pragma once
 #include "platform/tdc.h"
 #include <windows.h>
+#include <cstring>
 #include <memory>
 
 namespace testenv {
@@ -61,6 +62,11 @@ public:
         return n;
     }
     int Count(COLORREF colour) const { return Count(0, 0, w_, h_, colour); }
+    bool SamePixels(const Canvas& o) const
+    {
+        ::GdiFlush();
+        return w_ == o.w_ && h_ == o.h_ && std::memcmp(bits_, o.bits_, size_t(w_) * h_ * 4) == 0;
+    }
 
     HDC dc;  // the context drawn into
     HDC mem; // a spare memory context
