@@ -11,6 +11,7 @@
 #include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "support/testenv.h"
+#include "support/sovarecords.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
@@ -31,15 +32,9 @@ std::string Hex(const std::string& bytes)
     }
     return h.empty() ? "-" : h;
 }
-std::string Text(const char* t) { return std::string(t, std::strlen(t) + 1); }
-std::string Word(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string Transfer(const std::string& host, const std::string& name)
-{
-    std::string r(520, '\0');
-    r.replace(0, host.size(), host);
-    r.replace(260, name.size(), name);
-    return r;
-}
+using testenv::Text;
+using testenv::Transfer;
+using testenv::Word;
 
 // An engine that notes the cursor each device request sees and can answer
 // some requests from a script.

@@ -5,6 +5,7 @@
 #include "qv/qvini.h"
 #include "support/serverproc.h"
 #include "support/testenv.h"
+#include "support/sovarecords.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
@@ -18,15 +19,9 @@ struct Answer {
     uint32_t returned;
 };
 
-std::string Text(const char* t) { return std::string(t, std::strlen(t) + 1); }
-std::string Word(uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }
-std::string Transfer(const std::string& host, const std::string& name)
-{
-    std::string r(520, '\0');
-    r.replace(0, host.size(), host);
-    r.replace(260, name.size(), name);
-    return r;
-}
+using testenv::Text;
+using testenv::Transfer;
+using testenv::Word;
 
 Answer Ask(QVdpuVirtual& e, uint32_t device, uint32_t command, const std::string& in, uint32_t outLength = 4)
 {
