@@ -10,8 +10,8 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
-#include "support/testenv.h"
 #include "support/sovarecords.h"
+#include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>

@@ -4,8 +4,8 @@
 #include "qv/dpuclnt.h"
 #include "qv/qvini.h"
 #include "support/serverproc.h"
-#include "support/testenv.h"
 #include "support/sovarecords.h"
+#include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <memory>
