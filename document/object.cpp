@@ -1,6 +1,7 @@
 #include "document/object.h"
 #include "document/editsvc.h"
 #include "document/objinode.h"
+#include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/palette.h"
@@ -171,6 +172,7 @@ void InitObjectModules()
     QVNodeObject::ClassInit();
     QVExternalNodeObject::ClassInit();
     QVInternalNodeObject::ClassInit();
+    QVInertObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -179,4 +181,5 @@ void ExitObjectModules()
     QVNodeObject::ClassExit();
     QVExternalNodeObject::ClassExit();
     QVInternalNodeObject::ClassExit();
+    QVInertObject::ClassExit();
 }
