@@ -1,6 +1,7 @@
 #include "document/object.h"
 #include "document/editsvc.h"
 #include "document/objinode.h"
+#include "document/objparnt.h"
 #include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
@@ -173,6 +174,9 @@ void InitObjectModules()
     QVExternalNodeObject::ClassInit();
     QVInternalNodeObject::ClassInit();
     QVInertObject::ClassInit();
+    QVParentObject::ClassInit();
+    QVParentWithNodesObject::ClassInit();
+    QVHierarchialParentObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -182,4 +186,7 @@ void ExitObjectModules()
     QVExternalNodeObject::ClassExit();
     QVInternalNodeObject::ClassExit();
     QVInertObject::ClassExit();
+    QVParentObject::ClassExit();
+    QVParentWithNodesObject::ClassExit();
+    QVHierarchialParentObject::ClassExit();
 }
