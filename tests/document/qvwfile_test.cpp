@@ -1,6 +1,7 @@
 #include "document/qvwfile.h"
 #include "document/objinode.h"
 #include "document/block.h"
+#include "document/objparnt.h"
 #include "document/objprety.h"
 #include "document/style.h"
 #include "document/objwire.h"
@@ -761,7 +762,21 @@ QVView* PrettySample()
     graphic->SetColor(0x02FF8000);
     graphic->Place(8, 60);
     graphic->SetLayer(4);
-    QVObjectList list = ListOf({label, bitmap, graphic});
+    // A locked block holding a label, and a wireable parent with nodes.
+    QVParentObject* block = dynamic_cast<QVParentObject*>(CreateShortHand(50));
+    block->SetBlockFlags(BlockDoubleClick | BlockPassword);
+    block->SetPassword("lock");
+    block->Place(120, 60);
+    QVObjectList inside = ListOf({dynamic_cast<QVObject*>(CreateShortHand(11))});
+    block->GetChildView()->InsertObjects(inside);
+    QVHierarchialParentObject* wireable = dynamic_cast<QVHierarchialParentObject*>(CreateShortHand(51));
+    wireable->SetCount(0, 1);
+    wireable->SetCount(2, 2);
+    wireable->SetHierarchyFlags(1);
+    wireable->SetCaption("wp");
+    wireable->Place(200, 100);
+    wireable->RectifyNodes();
+    QVObjectList list = ListOf({label, bitmap, graphic, block, wireable});
     v->InsertObjects(list);
     return v;
 }
@@ -777,7 +792,18 @@ TEST_F(ViewFiles, PrettyObjectsComeBackAsWritten)
     ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
     std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
     ASSERT_NE(nullptr, back);
-    ASSERT_EQ(3u, back->Objects().entries());
+    ASSERT_EQ(5u, back->Objects().entries());
+    auto* block = dynamic_cast<QVParentObject*>(back->Objects()[3]);
+    auto* wireable = dynamic_cast<QVHierarchialParentObject*>(back->Objects()[4]);
+    ASSERT_TRUE(block && wireable);
+    EXPECT_EQ(BlockDoubleClick | BlockPassword, block->GetBlockFlags());
+    EXPECT_EQ(RWCString("lock"), RWCString(block->GetPassword()));
+    ASSERT_EQ(1u, block->GetChildView()->Objects().entries());
+    EXPECT_NE(nullptr, dynamic_cast<QVInertObject*>(block->GetChildView()->Objects().first()));
+    EXPECT_EQ(1, wireable->GetHierarchyFlags());
+    EXPECT_EQ(1u, wireable->Nodes(0).entries());
+    EXPECT_EQ(2u, wireable->Nodes(2).entries());
+    EXPECT_EQ(3u, wireable->GetChildView()->Objects().entries());
     auto* label = dynamic_cast<QVInertObject*>(back->Objects()[0]);
     auto* bitmap = dynamic_cast<QVInertObject*>(back->Objects()[1]);
     auto* graphic = dynamic_cast<QVInertObject*>(back->Objects()[2]);
