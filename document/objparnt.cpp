@@ -1,4 +1,5 @@
 #include "document/objparnt.h"
+#include "document/editsvc.h"
 #include "document/objxnode.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -498,4 +499,84 @@ void QVHierarchialParentObject::RectifyNodes()
         for (QVObject* n : nodes[i]) info.lists[i].append(n);
     }
     childview->RectifyNodes(&info);
+}
+
+// ---- property items
+
+namespace {
+enum {
+    IdSingleClick = 173,
+    IdDoubleClick = 174,
+    IdLocked = 175,
+    IdPassword = 141,
+    IdExclusive = 140,
+    IdAudioInputs = 110,
+    IdNoSubPresetDomain = 145,
+};
+} // namespace
+
+void QVParentObject::GetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVPrettyObject::GetProperties(editor);
+    TabbedEditorAddRadio(editor, IdSingleClick, (blockFlags & BlockSingleClick) != 0);
+    TabbedEditorAddRadio(editor, IdDoubleClick, (blockFlags & BlockDoubleClick) != 0);
+    TabbedEditorAddRadio(editor, IdLocked, (blockFlags & BlockLocked) != 0);
+    TabbedEditorAddCheck(editor, IdPassword, (blockFlags & BlockPassword) != 0);
+    TabbedEditorAddCheck(editor, IdExclusive, (blockFlags & BlockExclusive) != 0);
+}
+
+void QVParentObject::SetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVPrettyObject::SetProperties(editor);
+    const struct { unsigned long id; unsigned short bit; } radios[] = {
+        {IdSingleClick, BlockSingleClick}, {IdDoubleClick, BlockDoubleClick}, {IdLocked, BlockLocked}};
+    for (const auto& r : radios)
+        if (TabbedEditorGetRadio(editor, r.id, false)) {
+            blockFlags = static_cast<unsigned short>((blockFlags & ~BlockOpenBits) | r.bit);
+            break;
+        }
+    if (!TabbedEditorGetCheck(editor, IdPassword, (blockFlags & BlockPassword) != 0)) {
+        blockFlags &= static_cast<unsigned short>(~BlockPassword);
+        password = "";
+    } else {
+        QVPassword wanted = password;
+        if (GetLockPassword(wanted, nullptr, 2)) {
+            blockFlags |= BlockPassword;
+            password = wanted;
+        } else {
+            blockFlags &= static_cast<unsigned short>(~BlockPassword);
+            password = "";
+        }
+    }
+    if (TabbedEditorGetCheck(editor, IdExclusive, (blockFlags & BlockExclusive) != 0)) blockFlags |= BlockExclusive;
+    else blockFlags &= static_cast<unsigned short>(~BlockExclusive);
+}
+
+void QVParentWithNodesObject::GetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVParentObject::GetProperties(editor);
+    for (int i = 0; i < NodeLists; ++i) TabbedEditorAddInt(editor, IdAudioInputs + i, static_cast<int>(counts[i]));
+}
+
+void QVParentWithNodesObject::SetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVParentObject::SetProperties(editor);
+    for (int i = 0; i < NodeLists; ++i)
+        counts[i] = TabbedEditorGetInt(editor, IdAudioInputs + i, static_cast<int>(counts[i]));
+    UpdateSize();
+}
+
+void QVHierarchialParentObject::GetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVParentWithNodesObject::GetProperties(editor);
+    TabbedEditorAddCheck(editor, IdNoSubPresetDomain, (hierarchyFlags & HierarchyNoSubPresetDomain) != 0);
+}
+
+void QVHierarchialParentObject::SetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVParentWithNodesObject::SetProperties(editor);
+    if (TabbedEditorGetCheck(editor, IdNoSubPresetDomain, (hierarchyFlags & HierarchyNoSubPresetDomain) != 0))
+        hierarchyFlags |= HierarchyNoSubPresetDomain;
+    else
+        hierarchyFlags &= static_cast<unsigned short>(~HierarchyNoSubPresetDomain);
 }

@@ -78,6 +78,8 @@ public:
     bool GetInfo(int code, void* data) override;
     const char* GetTypeName() override;
     unsigned long GetPropertyPages() override;
+    void GetProperties(QVTabbedPropertyEditor* editor) override;
+    void SetProperties(QVTabbedPropertyEditor* editor) override;
     void AccessText(TextAccessInfo* info) override;
     void PaintMarks(PaintInfo* info) override;
 
@@ -131,6 +133,8 @@ public:
     TSize GetNaturalSize() override;
     bool Query(int code) override;
     unsigned long GetPropertyPages() override;
+    void GetProperties(QVTabbedPropertyEditor* editor) override;
+    void SetProperties(QVTabbedPropertyEditor* editor) override;
     void CollectNodes(RWTPtrSlist<QVObject>& nodes) override;
 
     // Makes the node lists follow the counts.
@@ -163,6 +167,8 @@ public:
     QVObject* CopyTo(QVObject* other) override;
     bool Query(int code) override;
     unsigned long GetPropertyPages() override;
+    void GetProperties(QVTabbedPropertyEditor* editor) override;
+    void SetProperties(QVTabbedPropertyEditor* editor) override;
     void RectifyNodes() override;
 
     unsigned short GetHierarchyFlags() const { return hierarchyFlags; }

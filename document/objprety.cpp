@@ -1,6 +1,7 @@
 #include "document/objprety.h"
 #include "document/bitmap.h"
 #include "document/block.h"
+#include "document/editsvc.h"
 #include "document/font.h"
 #include "document/palette.h"
 #include "document/style.h"
@@ -284,4 +285,86 @@ void QVInertObject::ClassInit()
     RegisterShortHand(10, &Creator, "Graphic");
     RegisterShortHand(11, &LabelCreator, "Label");
     RegisterShortHand(12, &BitmapCreator, "Bitmap");
+}
+
+enum {
+    IdFixSize = 139,
+    IdWidth = 114,
+    IdHeight = 115,
+    IdBlock = 131,
+    IdBitmap = 132,
+    IdStyle = 133,
+    IdText = 130,
+    IdLockText = 146,
+    IdCentre = 171,
+    IdLeft = 170,
+    IdRight = 172,
+    IdPaintedColour = 176,
+    IdCaption = 100,
+};
+
+void QVPrettyObject::GetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVRectangleObject::GetProperties(editor);
+    bool fixed = (flags & PrettyFixedSize) != 0;
+    TabbedEditorAddCheck(editor, IdFixSize, fixed);
+    TabbedEditorAddInt(editor, IdWidth, static_cast<int>(fixed ? fixedWidth : width));
+    TabbedEditorAddInt(editor, IdHeight, static_cast<int>(fixed ? fixedHeight : height));
+    TabbedEditorAddCheck(editor, IdBlock, (flags & PrettyBlock) != 0);
+    TabbedEditorAddBlockStyle(editor, blockStyle);
+    TabbedEditorAddCheck(editor, IdBitmap, (flags & PrettyBitmap) != 0);
+    TabbedEditorAddBitmap(editor, bitmap);
+    TabbedEditorAddCheck(editor, IdStyle, (flags & PrettyStyle) != 0);
+    TabbedEditorAddStyle(editor, style);
+    TabbedEditorAddCheck(editor, IdText, (flags & PrettyText) != 0);
+    TabbedEditorAddCheck(editor, IdLockText, (flags & PrettyTextLocked) != 0);
+    TabbedEditorAddFont(editor, font);
+    TabbedEditorAddRadio(editor, IdCentre, justify == 0);
+    TabbedEditorAddRadio(editor, IdLeft, justify == 1);
+    TabbedEditorAddRadio(editor, IdRight, justify == 2);
+    for (int m = 0; m < 4; ++m) TabbedEditorAddRadio(editor, IdPaintedColour + m, textColorMode == m);
+    TabbedEditorAddString(editor, IdCaption, caption);
+}
+
+void QVPrettyObject::SetProperties(QVTabbedPropertyEditor* editor)
+{
+    QVRectangleObject::SetProperties(editor);
+    auto flag = [this](unsigned short bit, bool on) {
+        if (on) flags |= bit;
+        else flags &= static_cast<unsigned short>(~bit);
+    };
+    bool fixed = TabbedEditorGetCheck(editor, IdFixSize, (flags & PrettyFixedSize) != 0);
+    flag(PrettyFixedSize, fixed);
+    if (fixed) {
+        fixedWidth = TabbedEditorGetInt(editor, IdWidth, static_cast<int>(width));
+        fixedHeight = TabbedEditorGetInt(editor, IdHeight, static_cast<int>(height));
+    } else {
+        fixedWidth = fixedHeight = 0;
+    }
+    flag(PrettyBlock, TabbedEditorGetCheck(editor, IdBlock, (flags & PrettyBlock) != 0));
+    blockStyle = static_cast<unsigned short>(TabbedEditorGetBlockStyle(editor, blockStyle));
+    bool showBitmap = TabbedEditorGetCheck(editor, IdBitmap, (flags & PrettyBitmap) != 0);
+    flag(PrettyBitmap, showBitmap);
+    if (!showBitmap) {
+        if (bitmap) ReleaseBitMap(bitmap);
+        bitmap = nullptr;
+    } else {
+        bitmap = TabbedEditorGetBitmap(editor, bitmap);
+    }
+    flag(PrettyStyle, TabbedEditorGetCheck(editor, IdStyle, (flags & PrettyStyle) != 0));
+    style = TabbedEditorGetStyle(editor, style);
+    flag(PrettyText, TabbedEditorGetCheck(editor, IdText, (flags & PrettyText) != 0));
+    flag(PrettyTextLocked, TabbedEditorGetCheck(editor, IdLockText, (flags & PrettyTextLocked) != 0));
+    font = static_cast<unsigned short>(TabbedEditorGetFont(editor, font));
+    if (TabbedEditorGetRadio(editor, IdCentre, false)) justify = 0;
+    else if (TabbedEditorGetRadio(editor, IdLeft, false)) justify = 1;
+    else if (TabbedEditorGetRadio(editor, IdRight, false)) justify = 2;
+    for (int m = 0; m < 4; ++m)
+        if (TabbedEditorGetRadio(editor, IdPaintedColour + m, false)) {
+            textColorMode = m;
+            break;
+        }
+    caption = TabbedEditorGetString(editor, IdCaption, caption);
+    UpdateSize();
+    Invalidate();
 }

@@ -51,6 +51,8 @@ public:
     bool Query(int code) override;
     const char* GetTypeName() override;
     unsigned long GetPropertyPages() override;
+    void GetProperties(QVTabbedPropertyEditor* editor) override;
+    void SetProperties(QVTabbedPropertyEditor* editor) override;
     COLORREF GetColor() override;
     void SetColor(COLORREF colour) override;
     void AccessText(TextAccessInfo* info) override;
