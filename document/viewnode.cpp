@@ -4,9 +4,9 @@
 #include "document/objparnt.h"
 #include "document/view.h"
 #include "link/sortheap.h"
+#include "platform/rwhashtb.h"
 #include "qv/qvassert.h"
 #include <algorithm>
-#include <set>
 
 namespace {
 
@@ -147,15 +147,17 @@ void QVView::RectifyNodes(RectifyNodeInfo* info)
     }
 
     if (!remove.isEmpty()) {
-        std::set<long> ids;
-        for (QVObject* o : remove) ids.insert(o->GetId(RegKindNode));
+        RWHashTable ids;
+        for (QVObject* o : remove) ids.insert(new CollectableLong(o->GetId(RegKindNode)));
         QVObjectList wires;
         for (QVObject* o : objects) {
             if (!o->Query(QueryIsWire)) continue;
             long ends[2] = {0, 0};
             o->GetInfo(InfoWireEnds, ends);
-            if (ids.count(ends[0]) || ids.count(ends[1])) wires.append(o);
+            CollectableLong start(ends[0]), end(ends[1]);
+            if (ids.contains(&start) || ids.contains(&end)) wires.append(o);
         }
+        ids.clearAndDestroy();
         RemoveObjects(remove);
         for (QVObject* o : remove) delete o;
         remove.clear();
