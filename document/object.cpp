@@ -1,6 +1,8 @@
 #include "document/object.h"
 #include "document/editsvc.h"
 #include "document/objinode.h"
+#include "document/objparnt.h"
+#include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/palette.h"
@@ -171,6 +173,10 @@ void InitObjectModules()
     QVNodeObject::ClassInit();
     QVExternalNodeObject::ClassInit();
     QVInternalNodeObject::ClassInit();
+    QVInertObject::ClassInit();
+    QVParentObject::ClassInit();
+    QVParentWithNodesObject::ClassInit();
+    QVHierarchialParentObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -179,4 +185,8 @@ void ExitObjectModules()
     QVNodeObject::ClassExit();
     QVExternalNodeObject::ClassExit();
     QVInternalNodeObject::ClassExit();
+    QVInertObject::ClassExit();
+    QVParentObject::ClassExit();
+    QVParentWithNodesObject::ClassExit();
+    QVHierarchialParentObject::ClassExit();
 }

@@ -5,6 +5,7 @@
 #include "document/view.h"
 #include "platform/tdc.h"
 #include "qv/qvassert.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -187,4 +188,11 @@ TSize QVInternalNodeObject::GetNodeSize()
     if (QVBitMap* b = g_bitmaps[side]) return TSize(b->Width(), b->Height());
     // Before the class is started the external size serves.
     return TSize(12, 12);
+}
+
+TSize QVInternalNodeObject::NodeExtent()
+{
+    auto w = [](int side) { return g_bitmaps[side] ? g_bitmaps[side]->Width() : 12; };
+    auto h = [](int side) { return g_bitmaps[side] ? g_bitmaps[side]->Height() : 12; };
+    return TSize(std::max(w(1), w(3)), std::max(h(0), h(2)));
 }

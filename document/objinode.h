@@ -15,6 +15,9 @@ public:
     static QVInternalNodeObject* CreateControlOutput();
     static void ClassInit();
     static void ClassExit();
+    // The larger width of the top and bottom pictures and the larger height
+    // of the left and right ones.
+    static TSize NodeExtent();
 
     short GetShortHand() const override { return 22; }
     QVObject* NewInstance() override { return new QVInternalNodeObject; }

@@ -43,6 +43,8 @@ struct RubberBandInfo {
     long toggle;
 };
 
+struct RectifyNodeInfo;
+
 class QVView : public QVCollectable, public QVExecuter {
 public:
     QVView();
@@ -197,6 +199,13 @@ public:
     void TypingCommit();
     void OpenWindow();
     void CloseWindow();
+
+    // Nesting (viewnode.cpp): the internal nodes made to match a parent's
+    // external nodes, a sink found by its number, and the enclosing views.
+    void RectifyNodes(RectifyNodeInfo* info);
+    QVObject* FindInternalNode(long number, bool control);
+    int Depth() const;
+    bool IsInside(const QVView* other) const;
 
     // State the mode handlers and the window read and set.
     QVObject* OwnerObject() const { return owner; }

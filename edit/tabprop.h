@@ -43,7 +43,44 @@ public:
     void FromDialog(HWND window) override;
 };
 
-enum { IDC_LAYER_LIST = 150 };
+class QVPropertyInt : public QVProperty<int> {
+public:
+    using QVProperty<int>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+class QVPropertyString : public QVProperty<RWCString> {
+public:
+    using QVProperty<RWCString>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+class QVPropertyCheck : public QVProperty<bool> {
+public:
+    using QVProperty<bool>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+class QVPropertyRadio : public QVProperty<bool> {
+public:
+    using QVProperty<bool>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+class QVStyle;
+class QVBitMap;
+
+enum {
+    IDC_LAYER_LIST = 150,
+    IDC_STYLE_LIST = 154,
+    IDC_FONT_LIST = 152,
+    IDC_BLOCK_LIST = 153,
+    IDC_BITMAP_NAME = 101,
+};
 
 class QVTabbedPropertyEditor {
 public:
@@ -58,6 +95,24 @@ public:
     // The layer by name in the layer list.
     void AddLayer(short layer);
     short GetLayer(short layer);
+
+    void AddInt(unsigned long id, int value);
+    int GetInt(unsigned long id, int value);
+    void AddString(unsigned long id, const RWCString& value);
+    RWCString GetString(unsigned long id, const RWCString& value);
+    void AddCheck(unsigned long id, bool value);
+    bool GetCheck(unsigned long id, bool value);
+    void AddRadio(unsigned long id, bool value);
+    bool GetRadio(unsigned long id, bool value);
+    // Named values on their fixed controls.
+    void AddFont(int font);
+    int GetFont(int font);
+    void AddBlockStyle(int style);
+    int GetBlockStyle(int style);
+    void AddStyle(QVStyle* style);
+    QVStyle* GetStyle(QVStyle* style);
+    void AddBitmap(QVBitMap* bitmap);
+    QVBitMap* GetBitmap(QVBitMap* bitmap);
 
     QVPropertyItem* FindItem(unsigned long controlId) const;
     // Transfers every set item to the controls of a page, and back.

@@ -39,3 +39,5 @@ void DXFexportRectangle(DXFexport* writer, int left, int top, int right, int bot
 void DXFexportLine(DXFexport* writer, int x1, int y1, int x2, int y2);
 // DXFexport::Polygon: one closed polyline through the points in order.
 void DXFexportPolygon(DXFexport* writer, const POINT* points, int count);
+// DXFexport::Text: the text with its insertion point and height.
+void DXFexportText(DXFexport* writer, int x, int y, int height, const char* text);

@@ -444,3 +444,22 @@ RWBoolean RWCollectableString::isEqual(const RWCollectable* other) const
 
 void RWCollectableString::restoreGuts(RWvistream& s) { restoreFrom(s); }
 void RWCollectableString::saveGuts(RWvostream& s) const { saveOn(s); }
+
+RWCollectable* CollectableLong::newSpecies() const { return new CollectableLong; }
+RWCollectable* CollectableLong::copy() const { return new CollectableLong(value); }
+
+int CollectableLong::compareTo(const RWCollectable* other) const
+{
+    const CollectableLong* o = dynamic_cast<const CollectableLong*>(other);
+    if (!o) return RWCollectable::compareTo(other);
+    // Wraps as the 32-bit difference does.
+    return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(value) - static_cast<uint32_t>(o->value)));
+}
+
+unsigned CollectableLong::hash() const { return static_cast<unsigned>((value >> 16) ^ value); }
+
+RWBoolean CollectableLong::isEqual(const RWCollectable* other) const
+{
+    const CollectableLong* o = dynamic_cast<const CollectableLong*>(other);
+    return o && o->value == value;
+}

@@ -27,6 +27,7 @@
 #include "platform/rwstream.h"
 #include "platform/rwstring.h"
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 typedef unsigned short RWClassID;
@@ -208,4 +209,19 @@ public:
     using RWCollectable::restoreGuts;
     using RWCollectable::saveGuts;
     using RWCString::compareTo;
+};
+
+// ---- CollectableLong: one signed 32-bit number, as a set of ids holds it
+
+class CollectableLong : public RWCollectable {
+public:
+    explicit CollectableLong(int32_t v = 0) : value(v) {}
+    RWCollectable* newSpecies() const override;
+    RWCollectable* copy() const override;
+    // The difference of the two numbers.
+    int compareTo(const RWCollectable* other) const override;
+    // The number shifted right by 16 with its sign, exclusive-or the number.
+    unsigned hash() const override;
+    RWBoolean isEqual(const RWCollectable* other) const override;
+    int32_t value;
 };

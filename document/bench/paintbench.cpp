@@ -1,5 +1,6 @@
 // Paint and view-file timing of a large view: 10,000 objects (internal nodes
-// and the wires between them) with the grid on, painted into a 32-bit memory
+// and the wires between them) and bands of labels, blocks and wireable
+// parents with their nodes, with the grid on, painted into a 32-bit memory
 // bitmap, each beside the same GDI calls made directly in a plain loop; then
 // the view saved and loaded beside writing and reading the same bytes with
 // plain file calls. A second run routes the wires orthogonally.
@@ -8,6 +9,8 @@
 #include "document/block.h"
 #include "document/font.h"
 #include "document/objinode.h"
+#include "document/objparnt.h"
+#include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/palette.h"
 #include "document/qvwfile.h"
@@ -31,7 +34,10 @@ namespace {
 
 const int Pairs = 3334; // sources, sinks and wires: 10,000 objects
 const int Columns = 40;
-const int ViewW = Columns * 100, ViewH = (Pairs / Columns + 1) * 20 + 40;
+const int NodesH = (Pairs / Columns + 1) * 20 + 40;
+// Above the nodes: bands of a row of labels, of blocks and of wireable parents each.
+const int LookBands = 2, LookBandH = 160, LooksH = LookBands * LookBandH;
+const int ViewW = Columns * 100, ViewH = LooksH + NodesH;
 const COLORREF Background = 0x02BFBFBF;
 
 std::string OwnFolder()
@@ -113,8 +119,41 @@ struct BareNode {
 struct BareWire {
     std::vector<POINT> points;
 };
+struct BareLook {
+    RECT r;
+    int block; // block style, or -1 for none
+    COLORREF colour;
+    int font;
+    std::string text;
+};
 
-void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& nodes, const std::vector<BareWire>& wires)
+void BareLooks(HDC dc, const std::vector<BareLook>& looks)
+{
+    for (const BareLook& k : looks) {
+        RECT r = k.r;
+        if (k.block >= 0) {
+            PaintBlock(k.block, dc, r.left, r.top, r.right, r.bottom, k.colour, Background);
+            int l, t, rr, b;
+            BlockBorders(k.block, l, t, rr, b);
+            r.left += l;
+            r.top += t;
+            r.right -= rr;
+            r.bottom -= b;
+        }
+        UINT align = ::SetTextAlign(dc, TA_LEFT | TA_TOP);
+        int mode = ::SetBkMode(dc, TRANSPARENT);
+        HGDIOBJ oldFont = ::SelectObject(dc, FontHandle(k.font));
+        COLORREF oldColour = ::SetTextColor(dc, k.colour);
+        ::DrawTextA(dc, k.text.data(), static_cast<int>(k.text.size()), &r, DT_NOPREFIX | DT_CENTER | DT_SINGLELINE);
+        ::SetTextColor(dc, oldColour);
+        ::SelectObject(dc, oldFont);
+        ::SetBkMode(dc, mode);
+        ::SetTextAlign(dc, align);
+    }
+}
+
+void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& nodes, const std::vector<BareWire>& wires,
+               const std::vector<BareLook>& looks)
 {
     HBRUSH brush = ::CreateSolidBrush(Background);
     HGDIOBJ oldBrush = ::SelectObject(dc, brush);
@@ -124,6 +163,7 @@ void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& node
     int gx = GetGridX(), gy = GetGridY();
     for (long y = r.top / gy * gy; y < r.bottom; y += gy)
         for (long x = r.left / gx * gx; x < r.right; x += gx) ::SetPixel(dc, x, y, PaletteBlack);
+    BareLooks(dc, looks);
     for (const BareWire& w : wires) {
         HPEN pen = ::CreatePen(PS_SOLID, 1, PaletteBlack);
         HGDIOBJ oldPen = ::SelectObject(dc, pen);
@@ -149,11 +189,45 @@ void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& node
     ::SelectObject(dc, oldFont);
 }
 
-void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vector<BareWire>& wires)
+BareNode BareOuterNode(QVNodeObject* n)
+{
+    BareNode b;
+    TRect bounds = n->GetBounds();
+    b.x = bounds.left;
+    b.y = bounds.top;
+    b.w = n->Width();
+    b.h = n->Height();
+    b.from = 0;
+    b.bitmap = NodePictureSheet(n->GetBitmap(), b.from);
+    if (!b.bitmap) b.bitmap = n->GetBitmap()->GetHandle();
+    b.number[0] = '\0';
+    b.box = RECT{b.x, b.y, b.x, b.y};
+    return b;
+}
+
+void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vector<BareWire>& wires,
+             std::vector<BareLook>& looks)
 {
     nodes.clear();
     wires.clear();
+    looks.clear();
     for (QVObject* o : view.Objects()) {
+        if (auto* p = dynamic_cast<QVPrettyObject*>(o)) {
+            QVObjectList outer;
+            p->CollectNodes(outer);
+            for (QVObject* x : outer)
+                if (x->IntersectsRect(r.left, r.top, r.right, r.bottom))
+                    nodes.push_back(BareOuterNode(static_cast<QVNodeObject*>(x)));
+            if (!o->IntersectsRect(r.left, r.top, r.right, r.bottom)) continue;
+            TRect bounds = p->GetBounds();
+            BareLook k = {{bounds.left, bounds.top, bounds.right, bounds.bottom},
+                          (p->GetFlags() & PrettyBlock) ? p->GetBlockStyle() : -1,
+                          p->GetColor(),
+                          FontLimit(p->GetFont()),
+                          p->GetCaption().data()};
+            looks.push_back(k);
+            continue;
+        }
         if (!o->IntersectsRect(r.left, r.top, r.right, r.bottom)) continue;
         if (auto* n = dynamic_cast<QVInternalNodeObject*>(o)) {
             BareNode b;
@@ -190,7 +264,7 @@ QVView* BuildView()
         ChangeIdInfo a = {RegKindNode, 1, 0, 2 * i + 1};
         src->ChangeId(&a);
         src->SetNodeNumber(static_cast<short>(i % 99 + 1));
-        MoveInfo at = {1, col * 100, row * 20 + 10, 1, 1, 0};
+        MoveInfo at = {1, col * 100, LooksH + row * 20 + 10, 1, 1, 0};
         src->Move(&at);
         list.append(src);
         if (i == Pairs - 1) break; // one source stands alone: 10,000 in all
@@ -198,10 +272,36 @@ QVView* BuildView()
         ChangeIdInfo b = {RegKindNode, 1, 0, 2 * i + 2};
         dst->ChangeId(&b);
         dst->SetNodeNumber(static_cast<short>(i % 99 + 1));
-        MoveInfo to = {1, col * 100 + 60, row * 20 + 10 + (i % 3) * 6, 1, 1, 0};
+        MoveInfo to = {1, col * 100 + 60, LooksH + row * 20 + 10 + (i % 3) * 6, 1, 1, 0};
         dst->Move(&to);
         list.append(dst);
         list.append(new QVWireObject(2 * i + 1, 2 * i + 2));
+    }
+    // The looks: labels, blocks and wireable parents with two nodes a side.
+    for (int band = 0; band < LookBands; ++band) {
+        long top = band * LookBandH;
+        for (int col = 0; col < Columns; ++col) {
+            char text[16];
+            std::snprintf(text, sizeof text, "Label %i", band * Columns + col + 1);
+            auto* label = dynamic_cast<QVPrettyObject*>(CreateShortHand(11));
+            label->SetCaption(text);
+            label->Place(col * 100 + 10, top + 10);
+            list.append(label);
+            auto* block = dynamic_cast<QVPrettyObject*>(CreateShortHand(50));
+            block->SetFlags(PrettyText | PrettyBlock);
+            block->SetFont(1);
+            block->SetCaption("Block");
+            block->SetColor(0x02008000);
+            block->Place(col * 100 + 20, top + 40);
+            list.append(block);
+            auto* parent = dynamic_cast<QVHierarchialParentObject*>(CreateShortHand(51));
+            parent->SetCaption("Parent");
+            parent->SetColor(0x02800000);
+            parent->SetCount(0, 2);
+            parent->SetCount(2, 2);
+            parent->Place(col * 100 + 20, top + 90);
+            list.append(parent);
+        }
     }
     view->InsertObjects(list);
     return view;
@@ -321,16 +421,17 @@ int main(int argc, char** argv)
         Surface surface(ViewW, ViewH);
         std::vector<BareNode> nodes;
         std::vector<BareWire> wires;
+        std::vector<BareLook> looks;
         const RECT window = {0, 0, 1280, 1024}, whole = {0, 0, ViewW, ViewH};
         for (const RECT* r : {&window, &whole}) {
             TRect update(r->left, r->top, r->right, r->bottom);
             double product = Median(rounds, [&] { view->Paint(*surface.dc, *surface.mem, update); });
-            Collect(*view, *r, nodes, wires);
-            double bare = Median(rounds, [&] { BarePaint(surface.hdc, surface.hmem, *r, nodes, wires); });
+            Collect(*view, *r, nodes, wires, looks);
+            double bare = Median(rounds, [&] { BarePaint(surface.hdc, surface.hmem, *r, nodes, wires, looks); });
             Report(r == &window ? "repaint of 1280 x 1024:" : "paint of the whole view:", product, bare, 1.5);
             if (r == &window)
-                std::printf("  (%zu nodes and %zu wires in the window; goal: well under a 16 ms frame)\n",
-                            nodes.size(), wires.size());
+                std::printf("  (%zu nodes, %zu wires and %zu looks in the window; goal: well under a 16 ms frame)\n",
+                            nodes.size(), wires.size(), looks.size());
         }
 
         std::string file = folder + "bench.qvw", plain = folder + "plain.qvw";

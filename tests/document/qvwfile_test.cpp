@@ -1,5 +1,9 @@
 #include "document/qvwfile.h"
 #include "document/objinode.h"
+#include "document/block.h"
+#include "document/objparnt.h"
+#include "document/objprety.h"
+#include "document/style.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/painttest.h"
@@ -713,5 +717,189 @@ TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
         }
     }
     QVWireObject::SetOrthoWiring(false);
+    EXPECT_GT(loaded, 100);
+}
+
+// ---- pretty objects in view files
+
+namespace {
+
+// The styles and block styles the looks draw on, ended again.
+struct Looks {
+    Looks()
+    {
+        InitBlockStyles(32);
+        InitStyles();
+    }
+    ~Looks()
+    {
+        TermStyles();
+        TermBlockStyles();
+    }
+};
+
+QVStyle* FirstStyle()
+{
+    for (int n = 1; n < StyleTableRows; ++n)
+        if (StyleTableEntry(n).style && StyleTableEntry(n).number == n) return StyleTableEntry(n).style;
+    return nullptr;
+}
+
+// A label, a bitmap and a graphic with block, bitmap, style and fixed size.
+QVView* PrettySample()
+{
+    QVView* v = new QVView;
+    v->SetName("Looks");
+    QVPrettyObject* label = dynamic_cast<QVPrettyObject*>(CreateShortHand(11));
+    label->Place(24, 36);
+    QVPrettyObject* bitmap = dynamic_cast<QVPrettyObject*>(CreateShortHand(12));
+    bitmap->Place(80, 8);
+    QVPrettyObject* graphic = dynamic_cast<QVPrettyObject*>(CreateShortHand(12));
+    graphic->SetFlags(PrettyBlock | PrettyBitmap | PrettyStyle | PrettyFixedSize);
+    graphic->SetStyle(FirstStyle());
+    graphic->SetBlockStyle(2);
+    graphic->SetFixedSize(48, 30);
+    graphic->SetColor(0x02FF8000);
+    graphic->Place(8, 60);
+    graphic->SetLayer(4);
+    // A locked block holding a label, and a wireable parent with nodes.
+    QVParentObject* block = dynamic_cast<QVParentObject*>(CreateShortHand(50));
+    block->SetBlockFlags(BlockDoubleClick | BlockPassword);
+    block->SetPassword("lock");
+    block->Place(120, 60);
+    QVObjectList inside = ListOf({dynamic_cast<QVObject*>(CreateShortHand(11))});
+    block->GetChildView()->InsertObjects(inside);
+    QVHierarchialParentObject* wireable = dynamic_cast<QVHierarchialParentObject*>(CreateShortHand(51));
+    wireable->SetCount(0, 1);
+    wireable->SetCount(2, 2);
+    wireable->SetHierarchyFlags(1);
+    wireable->SetCaption("wp");
+    wireable->Place(200, 100);
+    wireable->RectifyNodes();
+    QVObjectList list = ListOf({label, bitmap, graphic, block, wireable});
+    v->InsertObjects(list);
+    return v;
+}
+
+} // namespace
+
+TEST_F(ViewFiles, PrettyObjectsComeBackAsWritten)
+{
+    painttest::ObjectModules modules;
+    Looks looks;
+    std::unique_ptr<QVView> v(PrettySample());
+    std::string name = Name("looks.qvw");
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
+    std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(5u, back->Objects().entries());
+    auto* block = dynamic_cast<QVParentObject*>(back->Objects()[3]);
+    auto* wireable = dynamic_cast<QVHierarchialParentObject*>(back->Objects()[4]);
+    ASSERT_TRUE(block && wireable);
+    EXPECT_EQ(BlockDoubleClick | BlockPassword, block->GetBlockFlags());
+    EXPECT_EQ(RWCString("lock"), RWCString(block->GetPassword()));
+    ASSERT_EQ(1u, block->GetChildView()->Objects().entries());
+    EXPECT_NE(nullptr, dynamic_cast<QVInertObject*>(block->GetChildView()->Objects().first()));
+    EXPECT_EQ(1, wireable->GetHierarchyFlags());
+    EXPECT_EQ(1u, wireable->Nodes(0).entries());
+    EXPECT_EQ(2u, wireable->Nodes(2).entries());
+    EXPECT_EQ(3u, wireable->GetChildView()->Objects().entries());
+    auto* label = dynamic_cast<QVInertObject*>(back->Objects()[0]);
+    auto* bitmap = dynamic_cast<QVInertObject*>(back->Objects()[1]);
+    auto* graphic = dynamic_cast<QVInertObject*>(back->Objects()[2]);
+    ASSERT_TRUE(label && bitmap && graphic);
+    EXPECT_EQ(RWCString("Label"), label->GetCaption());
+    EXPECT_EQ(1, label->GetFont());
+    EXPECT_EQ(TPoint(24, 36), TPoint(label->X(), label->Y()));
+    EXPECT_EQ(0x05, bitmap->GetFlags());
+    EXPECT_NE(nullptr, bitmap->GetBitmap());
+    EXPECT_EQ(32767, bitmap->GetLayer());
+    EXPECT_EQ(PrettyBlock | PrettyBitmap | PrettyStyle | PrettyFixedSize, graphic->GetFlags());
+    EXPECT_EQ(FirstStyle(), graphic->GetStyle());
+    EXPECT_EQ(2, graphic->GetBlockStyle());
+    EXPECT_EQ(48, graphic->GetFixedWidth());
+    EXPECT_EQ(30, graphic->GetFixedHeight());
+    EXPECT_EQ(COLORREF(0x02FF8000), graphic->GetColor());
+    EXPECT_EQ(4, graphic->GetLayer());
+    // Shown, the fixed size is the size.
+    QVRegTable table;
+    RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+    back->Attach(&record);
+    back->WindowOpened();
+    EXPECT_EQ(TRect(8, 60, 56, 90), graphic->GetBounds());
+    back->Detach();
+}
+
+TEST_F(ViewFiles, HandMadeLabelLoads)
+{
+    painttest::ObjectModules modules;
+    Looks looks;
+    Bytes b;
+    b.i16(1).i16(1).i16(6001).text("Main");
+    b.i16(8002).i16(1).i16(10);
+    b.i16(1001).i16(0).i16(4001).i16(24).i16(36).i16(4002).i16(40).i16(16);
+    b.i16(1002).i16(1).i16(6001).text("abc").i16(1004).i16(1).i16(1010).i16(0).i16(1011).i16(0).i16(0);
+    b.i16(0);
+    std::string name = Name("label.qvw");
+    testenv::WriteFile(name, Container({{7, b.s, 2}, {14, Options({1, 4, 44100, 3, 4, 1, 0}), 0}}));
+    QVView* view = nullptr;
+    QVCompileOptions* options = nullptr;
+    ReadViewFile(name.c_str(), view, options, true);
+    std::unique_ptr<QVView> v(view);
+    std::unique_ptr<QVCompileOptions> o(options);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(RWCString("Main"), v->GetName());
+    ASSERT_EQ(1u, v->Objects().entries());
+    auto* label = dynamic_cast<QVInertObject*>(v->Objects().first());
+    ASSERT_NE(nullptr, label);
+    EXPECT_EQ(RWCString("abc"), label->GetCaption());
+    EXPECT_EQ(TRect(24, 36, 64, 52), label->GetBounds());
+    EXPECT_EQ(1, label->GetFont());
+    EXPECT_EQ(0, label->GetJustify());
+    EXPECT_EQ(PrettyText, label->GetFlags());
+    ASSERT_NE(nullptr, o);
+    EXPECT_EQ(44100u, o->SampleRate);
+}
+
+TEST_F(ViewFiles, DamagedPrettyStreamsFailOrAttachAndPaint)
+{
+    painttest::ObjectModules modules;
+    Looks looks;
+    std::unique_ptr<QVView> sample(PrettySample());
+    const std::string good = StreamOf(sample.get());
+    std::mt19937 rng(1608);
+    painttest::Canvas canvas(64, 64, RGB(0, 0, 0));
+    int loaded = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::string bad = good;
+        int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
+        if (i % 5 == 0) bad.resize(rng() % bad.size());
+        std::istringstream in(bad);
+        RestoreInfo info(in);
+        std::unique_ptr<QVCollectable> read;
+        try {
+            read.reset(RestoreCollectable(&info));
+        } catch (const FileError& e) {
+            EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
+            continue;
+        }
+        QVView* view = dynamic_cast<QVView*>(read.get());
+        if (!view) continue;
+        ++loaded;
+        try {
+            QVRegTable table;
+            RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+            view->Attach(&record);
+            view->WindowOpened();
+            ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true,
+                                        true};
+            view->PaintObjects(request);
+            view->Detach();
+        } catch (const testenv::AssertionFailure& e) {
+            ADD_FAILURE() << "case " << i << ": " << e.what();
+        }
+    }
     EXPECT_GT(loaded, 100);
 }

@@ -470,3 +470,24 @@ TEST_F(Persistence, RandomDamageEndsInFailureOrACleanObject)
 
     destroyListEntries(root);
 }
+
+TEST(CollectableLongs, CompareHashAndSetMembership)
+{
+    CollectableLong a(5), b(-3), c(5), big(0x12345678), negative(-0x10000);
+    EXPECT_EQ(8, a.compareTo(&b));
+    EXPECT_EQ(-8, b.compareTo(&a));
+    EXPECT_EQ(0, a.compareTo(&c));
+    EXPECT_TRUE(a.isEqual(&c));
+    EXPECT_FALSE(a.isEqual(&b));
+    EXPECT_EQ(5u, a.hash());
+    EXPECT_EQ(0x12345678u ^ 0x1234u, big.hash());
+    // The shift keeps the sign.
+    EXPECT_EQ(static_cast<unsigned>(-1 ^ -0x10000), negative.hash());
+    RWHashTable set;
+    set.insert(new CollectableLong(100));
+    set.insert(new CollectableLong(-7));
+    CollectableLong probe(-7), missing(8);
+    EXPECT_TRUE(set.contains(&probe));
+    EXPECT_FALSE(set.contains(&missing));
+    set.clearAndDestroy();
+}

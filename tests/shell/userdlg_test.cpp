@@ -2,6 +2,7 @@
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "qv/qvfile.h"
+#include "document/objparnt.h"
 #include "shell/password.h"
 #include "shell/security.h"
 #include "shell/user.h"
@@ -549,4 +550,34 @@ TEST_F(Dialogs, EachDialogOpensItsHelpTopic)
     EXPECT_EQ((std::vector<std::string>{"Change Password Dialog", "Enter Password Dialog", "Account Administration Dialog",
                                         "Account Properties Dialog", "Operator Privileges Dialog", "Log On Dialog"}),
               g_topics);
+}
+
+TEST_F(Dialogs, ALockedBlockRefusesAWrongPassword)
+{
+    QVParentObject block;
+    block.SetBlockFlags(BlockPassword | BlockSingleClick);
+    block.SetPassword("Secret");
+    {
+        Script s;
+        s.On("Enter Password", Type({{PasswordEnterField, "wrong"}}));
+        GestureInfo open = {5, 0, 0, 1};
+        block.Gesture(&open);
+    }
+    EXPECT_EQ(1, g_beeps);
+    EXPECT_EQ(0, block.GetBlockFlags() & BlockWindowOpen);
+    {
+        Script s;
+        s.On("Enter Password", Type({{PasswordEnterField, "wrong"}}));
+        EXPECT_FALSE(block.Query(QueryHasProperties));
+    }
+    EXPECT_EQ(2, g_beeps);
+    {
+        Script s;
+        s.On("Enter Password", Type({{PasswordEnterField, "Secret"}}));
+        EXPECT_TRUE(block.Query(QueryHasProperties));
+    }
+    EXPECT_EQ(2, g_beeps);
+    // Without the flag nothing is asked.
+    block.SetBlockFlags(BlockSingleClick);
+    EXPECT_TRUE(block.Query(QueryHasProperties));
 }
