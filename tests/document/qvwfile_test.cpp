@@ -677,6 +677,37 @@ TEST_F(ViewFiles, DamagedNodesAreRefusedWhileReading)
     }
 }
 
+namespace {
+// A damaged stream ends in FileError 3 or 4, or reads as a view that attaches
+// and paints without a precondition failure; 1 when it read as a view.
+int ReadAttachAndPaint(const std::string& bytes, painttest::Canvas& canvas, int round)
+{
+    std::istringstream in(bytes);
+    RestoreInfo info(in);
+    std::unique_ptr<QVCollectable> read;
+    try {
+        read.reset(RestoreCollectable(&info));
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
+        return 0;
+    }
+    QVView* view = dynamic_cast<QVView*>(read.get());
+    if (!view) return 0;
+    try {
+        QVRegTable table;
+        RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+        view->Attach(&record);
+        view->WindowOpened();
+        ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true, true};
+        view->PaintObjects(request);
+        view->Detach();
+    } catch (const testenv::AssertionFailure& e) {
+        ADD_FAILURE() << "case " << round << ": " << e.what();
+    }
+    return 1;
+}
+} // namespace
+
 TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
 {
     painttest::ObjectModules modules;
@@ -691,30 +722,7 @@ TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
         for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
         if (i % 5 == 0) bad.resize(rng() % bad.size());
         QVWireObject::SetOrthoWiring(i % 2 == 1);
-        std::istringstream in(bad);
-        RestoreInfo info(in);
-        std::unique_ptr<QVCollectable> read;
-        try {
-            read.reset(RestoreCollectable(&info));
-        } catch (const FileError& e) {
-            EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
-            continue;
-        }
-        QVView* view = dynamic_cast<QVView*>(read.get());
-        if (!view) continue;
-        ++loaded;
-        try {
-            QVRegTable table;
-            RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
-            view->Attach(&record);
-            view->WindowOpened();
-            ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true,
-                                        true};
-            view->PaintObjects(request);
-            view->Detach();
-        } catch (const testenv::AssertionFailure& e) {
-            ADD_FAILURE() << "case " << i << ": " << e.what();
-        }
+        loaded += ReadAttachAndPaint(bad, canvas, i);
     }
     QVWireObject::SetOrthoWiring(false);
     EXPECT_GT(loaded, 100);
@@ -876,30 +884,7 @@ TEST_F(ViewFiles, DamagedPrettyStreamsFailOrAttachAndPaint)
         int flips = 1 + static_cast<int>(rng() % 3);
         for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
         if (i % 5 == 0) bad.resize(rng() % bad.size());
-        std::istringstream in(bad);
-        RestoreInfo info(in);
-        std::unique_ptr<QVCollectable> read;
-        try {
-            read.reset(RestoreCollectable(&info));
-        } catch (const FileError& e) {
-            EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
-            continue;
-        }
-        QVView* view = dynamic_cast<QVView*>(read.get());
-        if (!view) continue;
-        ++loaded;
-        try {
-            QVRegTable table;
-            RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
-            view->Attach(&record);
-            view->WindowOpened();
-            ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true,
-                                        true};
-            view->PaintObjects(request);
-            view->Detach();
-        } catch (const testenv::AssertionFailure& e) {
-            ADD_FAILURE() << "case " << i << ": " << e.what();
-        }
+        loaded += ReadAttachAndPaint(bad, canvas, i);
     }
     EXPECT_GT(loaded, 100);
 }
