@@ -16,6 +16,8 @@
 
 using viewtest::ListOf;
 
+using viewtest::StreamOf;
+
 namespace {
 
 struct Bytes {
@@ -32,16 +34,6 @@ struct Bytes {
         return *this;
     }
 };
-
-std::string StreamOf(QVCollectable* object)
-{
-    std::ostringstream out;
-    {
-        SaveInfo info(out);
-        SaveCollectable(object, &info);
-    }
-    return out.str();
-}
 
 QVCollectable* Read(const std::string& bytes)
 {

@@ -8,11 +8,14 @@
 #include "document/viewmode.h"
 #include "link/qvglobal.h"
 #include "support/testenv.h"
+#include "document/testobjs.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+using viewtest::StreamOf;
 
 namespace {
 
@@ -47,16 +50,6 @@ std::vector<short> AttributeIds(const std::string& bytes, short* shortHand = nul
         else if (id >= 9000 && id < 10000) in.ignore(8);
     }
     return ids;
-}
-
-std::string StreamOf(QVCollectable* object)
-{
-    std::ostringstream out;
-    {
-        SaveInfo info(out);
-        SaveCollectable(object, &info);
-    }
-    return out.str();
 }
 
 QVPrettyObject* Read(const std::string& bytes)

@@ -553,16 +553,6 @@ QVView* NodeSample()
     return v;
 }
 
-std::string StreamOf(QVView* v)
-{
-    std::ostringstream out;
-    {
-        SaveInfo info(out);
-        SaveCollectable(v, &info);
-    }
-    return out.str();
-}
-
 size_t Occurrences(const std::string& s, const std::string& what)
 {
     size_t n = 0;

@@ -4,12 +4,26 @@
 #pragma once
 #include "document/contable.h"
 #include "document/objrect.h"
+#include "document/qvcolect.h"
 #include "document/view.h"
+#include <sstream>
+#include <string>
 #include <set>
 #include <stdexcept>
 #include <vector>
 
 namespace viewtest {
+
+// An object's bytes as the object stream writes them.
+inline std::string StreamOf(QVCollectable* object)
+{
+    std::ostringstream out;
+    {
+        SaveInfo info(out);
+        SaveCollectable(object, &info);
+    }
+    return out.str();
+}
 
 enum { ItemShortHand = 80, WireShortHand = 81 };
 enum { AttrCaption = 6100, AttrValueText = 6101, AttrLinkId = 2100, AttrControlId = 2101, AttrWireEnds = 9100 };
