@@ -20,6 +20,7 @@
 #include "platform/seams.h"
 #include "platform/tdc.h"
 #include "qv/qvini.h"
+#include <chrono>
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -40,21 +41,7 @@ const int LookBands = 2, LookBandH = 160, LooksH = LookBands * LookBandH;
 const int ViewW = Columns * 100, ViewH = LooksH + NodesH;
 const COLORREF Background = 0x02BFBFBF;
 
-std::string OwnFolder()
-{
-    char path[MAX_PATH];
-    DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; ::QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER c;
-    ::QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 double Median(int rounds, const std::function<void()>& fn)
 {
@@ -389,6 +376,8 @@ void Report(const char* what, double product, double bare, double goal)
 
 int main(int argc, char** argv)
 {
+    // The bench's own folder, before the program folder is set to a scratch one.
+    const std::string own = seam::ProgramFolder();
     int rounds = argc > 1 ? std::atoi(argv[1]) : 15;
     if (rounds < 1) return 2;
     char temp[MAX_PATH];
@@ -400,7 +389,7 @@ int main(int argc, char** argv)
     seam::SetProgramFolder(folder);
     seam::SetMessageBox(&PrintBox);
     PlainWrite(folder + "qv.ini", "");
-    std::string program = OwnFolder() + "..\\program\\";
+    std::string program = own + "..\\program\\";
     IniWriteString("Directories", "BitmapPath", (program + "Bmps\\").c_str());
     IniWriteString("Tolmir", "ShowGrid", "True");
     InitBitMapCache();

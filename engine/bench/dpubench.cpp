@@ -7,6 +7,7 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include <chrono>
 #include <windows.h>
 #include <algorithm>
 #include <cstdio>
@@ -17,21 +18,7 @@
 
 namespace {
 
-std::string OwnFolder()
-{
-    char path[MAX_PATH];
-    DWORD n = ::GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string p(path, n);
-    return p.substr(0, p.find_last_of('\\') + 1);
-}
-
-double Now()
-{
-    static LARGE_INTEGER f = [] { LARGE_INTEGER x; ::QueryPerformanceFrequency(&x); return x; }();
-    LARGE_INTEGER c;
-    ::QueryPerformanceCounter(&c);
-    return static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 HWND ServerWindow()
 {
@@ -51,6 +38,8 @@ double Median(std::vector<double> v)
 
 int main(int argc, char** argv)
 {
+    // The bench's own folder, before the program folder is set to a scratch one.
+    const std::string own = seam::ProgramFolder();
     int calls = argc > 1 ? std::atoi(argv[1]) : 2000;
     int rounds = argc > 2 ? std::atoi(argv[2]) : 10;
     if (calls < 1 || rounds < 1) return 2;
@@ -63,7 +52,7 @@ int main(int argc, char** argv)
     std::string folder = std::string(temp) + name;
     ::CreateDirectoryA(folder.c_str(), nullptr);
     std::string server = folder + "qvdpu.exe";
-    if (!::CopyFileA((OwnFolder() + "..\\program\\qvdpu.exe").c_str(), server.c_str(), FALSE)) {
+    if (!::CopyFileA((own + "..\\program\\qvdpu.exe").c_str(), server.c_str(), FALSE)) {
         std::fprintf(stderr, "qvdpu.exe not found beside the build's program folder\n");
         return 1;
     }
