@@ -41,3 +41,8 @@ void DXFexportLine(DXFexport* writer, int x1, int y1, int x2, int y2);
 void DXFexportPolygon(DXFexport* writer, const POINT* points, int count);
 // DXFexport::Text: the text with its insertion point and height.
 void DXFexportText(DXFexport* writer, int x, int y, int height, const char* text);
+
+// QVTerminalWindow::PollLinks and ::AppendText through the program-wide
+// terminal window; both do nothing while no terminal window is open.
+void TerminalPollLinks();
+void TerminalAppendText(const char* text);

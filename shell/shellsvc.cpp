@@ -16,3 +16,7 @@ void FrameEnableFrame(QVFrameWindow* frame, bool enable)
 {
     if (frame) frame->EnableFrame(enable);
 }
+
+// No terminal window yet: nothing is read or shown.
+void TerminalPollLinks() {}
+void TerminalAppendText(const char*) {}
