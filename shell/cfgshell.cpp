@@ -18,6 +18,8 @@ bool FileMenuSave(QVConfig* config)
 
 bool FrameIsClosing() { return MainFrameWindow && MainFrameWindow->IsClosing(); }
 
+bool FrameIsStartingUp() { return MainFrameWindow && MainFrameWindow->IsStartingUp(); }
+
 bool FrameIsMaximizeView()
 {
     return MainFrameWindow ? MainFrameWindow->IsMaximizeView() : ReadSettingBool("MaximizeView", true);
