@@ -147,8 +147,11 @@ void DpuEngine::Log(const char* name, const char* detail)
 bool DpuEngine::Refuse(int* status, const char* name)
 {
     ++calls[name];
-    if (std::strcmp(name, "devctl") && std::strcmp(name, "cc_createAlg") && std::strcmp(name, "pcg_create"))
-        Log(name, nullptr);
+    // These log themselves, with their words.
+    static const char* const detailed[] = {"devctl", "cc_createAlg", "pcg_create", "cc_compile", "info_get"};
+    bool plain = true;
+    for (const char* d : detailed) plain = plain && std::strcmp(name, d) != 0;
+    if (plain) Log(name, nullptr);
     if (*status) return true;
     if (testControl && failStatus && failMode == DpuFailReply &&
         (failOperation.empty() || failOperation == name)) {
@@ -559,6 +562,7 @@ int DpuEngine::cc_destroyAlg(uint32_t first, uint32_t second, int* status)
 
 int DpuEngine::cc_compile(uint32_t first, const char* text, int* status)
 {
+    Log("cc_compile", std::to_string(first).c_str());
     if (Refuse(status, "cc_compile")) return *status;
     if (first == 4) {
         // Cancel: a compile still working stops and leaves nothing compiled.
@@ -650,6 +654,7 @@ QVdpuStatus DpuEngine::Flags()
 
 int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
 {
+    Log("info_get", std::to_string(flags).c_str());
     if (Refuse(status, "info_get")) return *status;
     if (flags & 256) {
         if (lockOwner < 0) lockOwner = caller;

@@ -1,0 +1,655 @@
+// The compile against the in-process engine: the order of the engine calls,
+// devices with their traced inputs, sub-preset groups, values or the preset
+// after the compile, failures and Cancel, and the argument expansion.
+#include "config/cfgengine.h"
+#include "config/cfgopts.h"
+#include "document/cfgsvc.h"
+#include "document/objnode.h"
+#include "document/objparnt.h"
+#include "document/objwire.h"
+#include "document/painttest.h"
+#include "document/palette.h"
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+
+using namespace cfgengine;
+
+namespace {
+
+// An algorithm block: its nodes come from the counts, it owns its algorithm
+// id and finds the source of a trace as an algorithm does.
+class Alg : public QVParentWithNodesObject {
+public:
+    Alg(unsigned long id, const char* t, long audioIn = 0, long controlIn = 0, long audioOut = 0, long controlOut = 0)
+        : text(t)
+    {
+        algId = id;
+        SetCount(0, audioIn);
+        SetCount(1, controlIn);
+        SetCount(2, audioOut);
+        SetCount(3, controlOut);
+        RectifyNodes();
+    }
+    QVObject* NewInstance() override { return new Alg(algId, text.data()); }
+    void Register(RegisterInfo* info) override
+    {
+        QVParentWithNodesObject::Register(info);
+        if (table) table->AddOwner(RegKindAlgorithm, static_cast<long>(algId), this);
+    }
+    void Unregister() override
+    {
+        if (registered && table) table->RemoveOwner(RegKindAlgorithm, static_cast<long>(algId), this);
+        QVParentWithNodesObject::Unregister();
+    }
+    bool Query(int code) override
+    {
+        if (code == QueryIsAlgorithm) return true;
+        if (code == QueryIsSubPreset) return text.contains("SUBPRESET", RWCString::ignoreCase);
+        return QVParentWithNodesObject::Query(code);
+    }
+    bool GetInfo(int code, void* data) override
+    {
+        switch (code) {
+        case InfoAlgorithmText: *static_cast<RWCString*>(data) = text; return true;
+        case InfoAudioInputs: *static_cast<long*>(data) = GetCount(0); return true;
+        case InfoControlInputs: *static_cast<long*>(data) = GetCount(1); return true;
+        default: return QVParentWithNodesObject::GetInfo(code, data);
+        }
+    }
+    void TraceSignal(TraceInfo* info) override
+    {
+        int in = info->kind ? 1 : 0, out = info->kind ? 3 : 2;
+        if (info->state == statestart) {
+            info->destsetid = setId;
+            info->destalgid = algId;
+            info->nextobject = nodes[in].at(static_cast<size_t>(info->destinput));
+            info->visited.append(this);
+            info->state = stateworking;
+        } else if (info->state == stateworking) {
+            if (!nodes[out].contains(info->lastobject)) {
+                info->state = statenosource;
+                return;
+            }
+            info->sourcealg = this;
+            info->sourcesetid = setId;
+            info->sourcealgid = algId;
+            info->sourceoutput = static_cast<int>(nodes[out].index(info->lastobject));
+            info->visited.append(this);
+            info->state = statefound;
+        }
+    }
+    QVObject* Node(int list, size_t i) const { return nodes[list].at(i); }
+    RWCString text;
+};
+
+// A virtual set: a channel selector that hands its set id to its child view.
+class Set : public QVParentWithNodesObject {
+public:
+    Set(unsigned long id, long n, std::initializer_list<QVObject*> inside) : channels(n)
+    {
+        setId = id;
+        childview = new QVView;
+        QVObjectList list;
+        for (QVObject* o : inside) list.append(o);
+        childview->InsertObjects(list);
+    }
+    QVObject* NewInstance() override { return new Set(setId, channels, {}); }
+    void Register(RegisterInfo* info) override
+    {
+        QVParentWithNodesObject::Register(info);
+        if (table) table->AddOwner(RegKindVirtualSet, static_cast<long>(setId), this);
+    }
+    void Unregister() override
+    {
+        if (registered && table) table->RemoveOwner(RegKindVirtualSet, static_cast<long>(setId), this);
+        QVParentWithNodesObject::Unregister();
+    }
+    bool Query(int code) override { return code == QueryIsVirtualSet || QVParentWithNodesObject::Query(code); }
+    bool GetInfo(int code, void* data) override
+    {
+        if (code == InfoAlgorithmText) {
+            char t[32];
+            std::snprintf(t, sizeof t, "VIRCHNSEL %li", channels);
+            *static_cast<RWCString*>(data) = t;
+            return true;
+        }
+        if (code == InfoChannels) {
+            *static_cast<long*>(data) = channels;
+            return true;
+        }
+        return QVParentWithNodesObject::GetInfo(code, data);
+    }
+    long channels;
+};
+
+// A block around a child view, with or without its own sub-preset domain.
+class Block : public QVHierarchialParentObject {
+public:
+    Block(bool noDomain, std::initializer_list<QVObject*> inside)
+    {
+        if (noDomain) hierarchyFlags |= HierarchyNoSubPresetDomain;
+        childview = new QVView;
+        QVObjectList list;
+        for (QVObject* o : inside) list.append(o);
+        childview->InsertObjects(list);
+    }
+};
+
+// A control: refers to its control id, watches it, sends its value text when
+// asked and keeps what the engine hands it.
+class Control : public Referrer {
+public:
+    Control(long id, const char* v) { controlId = id; value = v; }
+    void Register(RegisterInfo* info) override
+    {
+        Referrer::Register(info);
+        if (table) table->AddReferrer(RegKindControl, controlId, this);
+        if (QVConfig* c = ConfigOfTable(table)) c->WatchId(static_cast<unsigned long>(controlId));
+    }
+    void Unregister() override
+    {
+        if (registered && table) {
+            if (QVConfig* c = ConfigOfTable(table)) c->UnwatchId(static_cast<unsigned long>(controlId));
+            table->RemoveReferrer(RegKindControl, controlId, this);
+        }
+        Referrer::Unregister();
+    }
+    bool Query(int code) override
+    {
+        if (code == QuerySendValue) {
+            QVConfig* c = ConfigOfTable(table);
+            if (!c || !sends) return false;
+            c->SetString(static_cast<unsigned long>(controlId), value.data());
+            return true;
+        }
+        return Referrer::Query(code);
+    }
+    void UpdateValue(UpdateValueInfo* info) override
+    {
+        Referrer::UpdateValue(info);
+        if (info && info->kind == 2) value = info->text;
+    }
+    bool sends = true;
+};
+
+void NumberNode(QVObject* node, long id)
+{
+    QVNodeObject* n = dynamic_cast<QVNodeObject*>(node);
+    ASSERT_NE(nullptr, n);
+    QVRegTable ids;
+    n->AddToTable(&ids);
+    ChangeIdInfo change = {RegKindNode, 1, n->GetNodeId(), id};
+    n->ChangeId(&change);
+}
+
+QVWireObject* Wire(long from, long to, COLORREF colour = PaletteBlack)
+{
+    QVWireObject* w = new QVWireObject(from, to);
+    w->SetColor(colour);
+    return w;
+}
+
+// A reporter with sixteen lines that cancels when the test says.
+class Lines : public CompileInfo {
+public:
+    RWCString lines[16];
+    std::function<bool()> cancel;
+    int ticks = 0;
+    void SetLine(int i, const RWCString& t) override
+    {
+        if (i >= 0 && i < 16) lines[i] = t;
+    }
+    int GetLine(int i, RWCString& t) override
+    {
+        t = i >= 0 && i < 16 ? lines[i] : RWCString();
+        return !t.isNull();
+    }
+    int LineCount() override { return 16; }
+    int Tick() override
+    {
+        ++ticks;
+        return cancel && cancel() ? 1 : 0;
+    }
+};
+
+// A configuration whose view the test builds, on link A of the fixture.
+class Compiled : public QVConfig {
+public:
+    explicit Compiled(const char* name) : QVConfig(name) {}
+    void UseLink(DpuLink* a)
+    {
+        linkA = a;
+        linkB = nullptr;
+    }
+    void CreateDevices(CompileInfo& reporter) override
+    {
+        if (throwOnce) {
+            throwOnce = false;
+            throw std::runtime_error("not a QVerror");
+        }
+        QVConfig::CreateDevices(reporter);
+    }
+    bool throwOnce = false;
+};
+
+class Compile : public TwoEngines {
+protected:
+    void SetUp() override
+    {
+        TwoEngines::SetUp();
+        modules.reset(new painttest::ObjectModules);
+        DpuStubInit();
+        Make(false);
+        view = new QVView;
+        c.reset(new Compiled(Name));
+        c->UseLink(a->link.get());
+        reporter.configuration = c.get();
+        reporter.link = a->link.get();
+    }
+    void TearDown() override
+    {
+        c.reset();
+        for (const char* key : {"SetValuesAfterCompile", "LoadPresetAfterCompile"}) WriteSettingString(key, nullptr);
+        IniWriteString("communications", "retrytimeout", nullptr);
+        modules.reset();
+        TwoEngines::TearDown();
+    }
+    void Add(std::initializer_list<QVObject*> objects)
+    {
+        QVObjectList list;
+        for (QVObject* o : objects) list.append(o);
+        view->InsertObjects(list);
+    }
+    // Attaches the view with delay compensation on.
+    void Attach()
+    {
+        QVCompileOptions* options = new QVCompileOptions;
+        options->DelayCompensate = 1;
+        options->SampleRate = 48000;
+        c->AdoptView(view, options);
+    }
+    bool Run()
+    {
+        a->engine.ClearCallLog();
+        return c->Compile(reporter);
+    }
+    // The calls served, progress queries left out.
+    std::vector<std::string> Calls() const
+    {
+        std::vector<std::string> out;
+        for (const std::string& s : a->engine.CallLog())
+            if (s != "info_get 1") out.push_back(s);
+        return out;
+    }
+    size_t Count(const std::string& call) const
+    {
+        const auto& log = a->engine.CallLog();
+        return static_cast<size_t>(std::count(log.begin(), log.end(), call));
+    }
+    void Test(uint32_t command, std::vector<uint32_t> words, const std::string& text = "")
+    {
+        std::vector<uint8_t> in;
+        for (uint32_t w : words)
+            for (int b = 0; b < 4; ++b) in.push_back(static_cast<uint8_t>(w >> (8 * b)));
+        in.insert(in.end(), text.begin(), text.end());
+        in.push_back(0);
+        ASSERT_EQ(0, a->engine.devctl(DpuTestDevice, command, static_cast<uint32_t>(in.size()), in.data(), 0,
+                                      nullptr, nullptr));
+    }
+    std::string Report() const { return a->engine.Report(); }
+
+    std::unique_ptr<painttest::ObjectModules> modules;
+    QVView* view = nullptr;
+    std::unique_ptr<Compiled> c;
+    Lines reporter;
+};
+
+// Source A (0x12) with two audio outputs feeds B (0x13): its first audio
+// input through a black wire, its second through a red one; B's control input
+// is left open. A control of B's and a second one on the same id.
+struct Small {
+    Alg* a = new Alg(0x12, "SUBPRESET SOURCE", 0, 0, 2, 0);
+    Alg* b = new Alg(0x13, "GAIN {ch+1}", 2, 1, 1, 0);
+    Control* fader = new Control(0x1301, "10");
+    Control* twin = new Control(0x1301, "10");
+    Small()
+    {
+        NumberNode(a->Node(2, 0), 1);
+        NumberNode(a->Node(2, 1), 2);
+        NumberNode(b->Node(0, 0), 3);
+        NumberNode(b->Node(0, 1), 4);
+        NumberNode(b->Node(1, 0), 5);
+        NumberNode(b->Node(2, 0), 6);
+    }
+};
+
+TEST_F(Compile, ASmallViewGoesThroughTheStepsInOrder)
+{
+    Small s;
+    Add({s.a, s.b, Wire(2, 3), Wire(2, 4, 0x020000FF), s.fader, s.twin});
+    Attach();
+    ASSERT_TRUE(Run()) << reporter.lines[1];
+    EXPECT_EQ(RWCString("Compile successful"), reporter.lines[0]);
+
+    std::vector<std::string> calls = Calls();
+    auto at = [&](const std::string& call, int after = -1) {
+        auto it = std::find(calls.begin() + (after + 1), calls.end(), call);
+        return it == calls.end() ? -1 : static_cast<int>(it - calls.begin());
+    };
+    const std::vector<std::string> order = {
+        "info_get 256", "pcg_destroy", "cc_decompile", "devctl 4 2 48000", "devctl 4 3 0", "devctl 4 4 0",
+        "devctl 4 5 0", "cc_createAlg 0 0x00001200", "cc_compile 0", "pcg_create 1", "prm_setstring", "cc_start",
+        "prm_getvalue", "info_get 512", "pcg_create 0", "pcg_addparms"};
+    int last = -1;
+    for (const std::string& call : order) {
+        int i = at(call, last);
+        EXPECT_GT(i, last) << call << " in " << ::testing::PrintToString(calls);
+        last = std::max(last, i);
+    }
+    EXPECT_GT(at("cc_createAlg 0 0x00001300"), at("devctl 4 5 0"));
+    EXPECT_LT(at("cc_createAlg 0 0x00001300"), at("cc_compile 0"));
+    // One value per control id.
+    EXPECT_EQ(1u, Count("prm_setstring"));
+
+    // B's inputs: black, red, open control input; its argument for channel 0.
+    EXPECT_NE(std::string::npos, Report().find("alg=0x00001300 0 3 GAIN  {0x1200,1,0x0} {0x1200,1,0x8000} {0x0,0,0x1}"))
+        << Report();
+    EXPECT_NE(std::string::npos, Report().find("state=running"));
+    EXPECT_NE(std::string::npos, Report().find("delaycompensation=0"));
+    EXPECT_EQ(ConfigCompiled, c->LinkState(0));
+    EXPECT_EQ(nullptr, c->LinkOf(1));
+    EXPECT_FALSE(DpuIsEngineLocked(a->link.get()));
+    EXPECT_TRUE(c->HasCompileResults());
+
+    // The controls follow the engine at the next poll.
+    a->engine.SetByOther(0x1301, 77);
+    c->Poll();
+    ASSERT_FALSE(s.fader->got.empty());
+    EXPECT_EQ(77, s.fader->got.back().value);
+
+    // The next compile reads each control id once, before it locks.
+    ASSERT_TRUE(Run()) << reporter.lines[1];
+    calls = Calls();
+    int lock = at("info_get 256");
+    EXPECT_EQ(1, std::count(calls.begin(), calls.begin() + std::max(lock, 0), "prm_getvalue"))
+        << ::testing::PrintToString(calls);
+    EXPECT_EQ(77, a->engine.Value(0x1301)) << "the engine's value is sent back";
+}
+
+TEST_F(Compile, ASetMemberIsCreatedSetWideAndOncePerChannel)
+{
+    Alg* inside = new Alg(5, "DELAY {ix*10}");
+    Alg* other = new Alg(6, "MIX");
+    Add({new Set(3, 4, {inside}), new Set(4, 1, {other})});
+    Attach();
+    ASSERT_TRUE(Run()) << reporter.lines[1];
+    std::vector<std::string> created;
+    for (const std::string& call : Calls())
+        if (call.compare(0, 12, "cc_createAlg") == 0) created.push_back(call);
+    ASSERT_EQ(9u, created.size()) << ::testing::PrintToString(created);
+    // Both sets first, each under the selector's one id.
+    EXPECT_EQ("cc_createAlg 0 0x40000000", created[0]);
+    EXPECT_EQ("cc_createAlg 0 0x40000000", created[1]);
+    auto five = std::find(created.begin(), created.end(), "cc_createAlg 16 0x40000500");
+    ASSERT_NE(created.end(), five);
+    const char* const channels[] = {"cc_createAlg 0 0x40400500", "cc_createAlg 0 0x40800500",
+                                    "cc_createAlg 0 0x40c00500", "cc_createAlg 0 0x41000500"};
+    for (const char* ch : channels) EXPECT_EQ(ch, *++five);
+    EXPECT_NE(std::string::npos, Report().find("alg=0x40c00500 0 0 DELAY 20"));
+    EXPECT_NE(std::string::npos, Report().find("alg=0x40000500 16 0 DELAY \n"));
+}
+
+TEST_F(Compile, UnacceptableWiringFailsAndMarksThePath)
+{
+    // Two wires meet at B's first input; B's second is wired to another input.
+    Small s;
+    QVWireObject* one = Wire(1, 3);
+    QVWireObject* two = Wire(2, 3);
+    QVWireObject* intoInput = Wire(4, 5);
+    Add({s.a, s.b, one, two, intoInput});
+    Attach();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("Compile failed because:"), reporter.lines[0]);
+    EXPECT_EQ(RWCString("    ") + GetErrorText(259), reporter.lines[1]);
+    EXPECT_TRUE(s.b->HasErrorMark());
+    EXPECT_TRUE(s.b->Node(0, 0)->HasErrorMark());
+    EXPECT_FALSE(one->HasErrorMark()) << "the trace stopped at the node";
+    EXPECT_EQ(ConfigNotCompiled, c->LinkState(0));
+    EXPECT_FALSE(DpuIsEngineLocked(a->link.get()));
+
+    // Without the second wire the trace of the second input runs into an input.
+    QVObjectList gone;
+    gone.append(two);
+    view->RemoveObjects(gone);
+    delete two;
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    ") + GetErrorText(259), reporter.lines[1]);
+    EXPECT_TRUE(intoInput->HasErrorMark());
+}
+
+TEST_F(Compile, SubPresetDomainsLargestFirst)
+{
+    WriteSettingString("SetValuesAfterCompile", "False");
+    // The inner SUBPRESET algorithm of a no-domain block takes its domain up
+    // to the top view; a plain block keeps its own.
+    Alg* top = new Alg(0x10, "GAIN");
+    Alg* moved = new Alg(0x20, "subpreset");
+    Alg* own = new Alg(0x30, "SUBPRESET");
+    Alg* mate = new Alg(0x31, "GAIN");
+    Control* mateControl = new Control(0x3101, "1");
+    Control* foreign = new Control(0x4001, "1");
+    Add({top, new Block(true, {moved, new Block(false, {own, mate, mateControl, foreign})})});
+    Attach();
+    a->engine.added.clear();
+    ASSERT_TRUE(Run()) << reporter.lines[1];
+    ASSERT_GE(a->engine.added.size(), 2u);
+    std::vector<uint32_t> first = a->engine.added[0], second = a->engine.added[1];
+    std::sort(first.begin(), first.end());
+    std::sort(second.begin(), second.end());
+    // Every algorithm of the view and the control whose algorithm is not in it.
+    EXPECT_EQ((std::vector<uint32_t>{0x1000, 0x2000, 0x3000, 0x3100, 0x4001}), first);
+    // The inner domain: its algorithms and the control of an algorithm outside it.
+    EXPECT_EQ((std::vector<uint32_t>{0x3000, 0x3100, 0x4001}), second);
+    EXPECT_EQ(2u, Count("pcg_create 1"));
+}
+
+TEST_F(Compile, SubPresetIdsGoInBatchesOfAQuarterOfThePollBuffer)
+{
+    WriteSettingString("PollBufferSize", "16");
+    DpuStubInit();
+    Alg* lead = new Alg(0x10, "SUBPRESET");
+    Add({lead, new Alg(0x11, "A"), new Alg(0x12, "B"), new Alg(0x13, "C"), new Alg(0x14, "D")});
+    Attach();
+    a->engine.added.clear();
+    ASSERT_TRUE(Run()) << reporter.lines[1];
+    ASSERT_GE(a->engine.added.size(), 2u);
+    EXPECT_EQ(4u, a->engine.added[0].size());
+    EXPECT_EQ(1u, a->engine.added[1].size());
+}
+
+TEST_F(Compile, ALockHeldElsewhereFailsWithoutAnUnlock)
+{
+    Add({new Alg(0x12, "GAIN")});
+    Attach();
+    int st = 0;
+    a->engine.SetCaller(9);
+    a->engine.info_get(256, nullptr, &st);
+    a->engine.SetCaller(0);
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    attempt to lock SoundEngine failed"), reporter.lines[1]);
+    EXPECT_EQ(0u, Count("info_get 512"));
+    EXPECT_EQ(0u, Count("cc_decompile"));
+}
+
+TEST_F(Compile, AnEngineErrorMarksTheAlgorithmAtItsPlace)
+{
+    Alg* fine = new Alg(0x12, "GAIN");
+    Alg* bad = new Alg(0x13, "ERROR 290");
+    Add({fine, bad});
+    Attach();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    ") + GetErrorText(290), reporter.lines[1]);
+    EXPECT_TRUE(bad->HasErrorMark());
+    EXPECT_FALSE(fine->HasErrorMark());
+    EXPECT_EQ(1u, Count("info_get 512"));
+
+    // An injected error with the place of the other one; the marks of the
+    // last compile are gone.
+    bad->text = "GAIN";
+    Test(DpuTestEngineError, {262, 0x1200});
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    ") + GetErrorText(262), reporter.lines[1]);
+    EXPECT_TRUE(fine->HasErrorMark());
+    EXPECT_FALSE(bad->HasErrorMark());
+    EXPECT_TRUE(Run()) << reporter.lines[1];
+}
+
+TEST_F(Compile, CancelWhileTheEngineCompilesSendsOneCancelRequest)
+{
+    Add({new Alg(0x12, "GAIN")});
+    Attach();
+    Test(DpuTestBusy, {1000000, 60000}, "cc_compile");
+    int waits = 0;
+    reporter.cancel = [&] { return reporter.lines[0] == RWCString("Compiling...") && ++waits == 3; };
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(1u, Count("cc_compile 4"));
+    EXPECT_EQ(RWCString("    process canceled by user (that's you)"), reporter.lines[1]);
+    EXPECT_EQ(1u, Count("info_get 512"));
+    EXPECT_EQ(ConfigNotCompiled, c->LinkState(0));
+}
+
+TEST_F(Compile, AnEngineThatKeepsWorkingAfterCancelIsLeftAfterTheGracePeriod)
+{
+    IniWriteString("communications", "retrytimeout", "200");
+    Add({new Alg(0x12, "GAIN")});
+    Attach();
+    // The start sends no cancel request; the engine never finishes by itself.
+    Test(DpuTestBusy, {1000000, 600000}, "cc_start");
+    reporter.cancel = [&] { return reporter.lines[0] == RWCString("Starting sound engine..."); };
+    DWORD start = ::GetTickCount();
+    EXPECT_FALSE(Run());
+    EXPECT_LT(::GetTickCount() - start, 20000u);
+    EXPECT_EQ(RWCString("    process canceled by user (that's you)"), reporter.lines[1]);
+    EXPECT_EQ(0u, Count("cc_compile 4"));
+    EXPECT_FALSE(DpuIsEngineLocked(a->link.get()));
+}
+
+TEST_F(Compile, CancelAtAStepFailsTheCompileThere)
+{
+    Add({new Alg(0x12, "GAIN"), new Control(0x1201, "3")});
+    Attach();
+    // The first step after the unlock sees it.
+    reporter.cancel = [&] { return reporter.lines[0] == RWCString("Unlocking sound engine..."); };
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    process canceled by user (that's you)"), reporter.lines[1]);
+    EXPECT_EQ(ConfigNotCompiled, c->LinkState(0));
+    EXPECT_EQ(0u, c->ChangeGroup(0));
+}
+
+TEST_F(Compile, APresetFileErrorAsks)
+{
+    WriteSettingString("LoadPresetAfterCompile", "True");
+    WriteSettingString("SetValuesAfterCompile", "False");
+    Add({new Alg(0x12, "GAIN"), new Control(0x1201, "3")});
+    Attach();
+    const struct { int answer; bool compiled; size_t values; } cases[] = {
+        {IDYES, true, 1}, {IDNO, true, 0}, {IDCANCEL, false, 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.answer);
+        testenv::ClearMessageBoxes();
+        testenv::QueueMessageBoxAnswer(k.answer);
+        EXPECT_EQ(k.compiled, Run()) << reporter.lines[1];
+        EXPECT_EQ(k.values, Count("prm_setstring"));
+        ASSERT_EQ(1u, testenv::MessageBoxes().size());
+        EXPECT_EQ("Preset Load Failure", testenv::MessageBoxes()[0].caption);
+        EXPECT_EQ("The following error was reported while attempting to load the default preset file for this "
+                  "configuration: " + std::string(GetErrorText(513).data()) +
+                      ". Would you like to use the current settings instead?",
+                  testenv::MessageBoxes()[0].text);
+        if (!k.compiled) {
+            EXPECT_EQ(RWCString("    ") + GetErrorText(513), reporter.lines[1]);
+        }
+    }
+}
+
+TEST_F(Compile, AFailedStepUnlocksAndAnotherExceptionToo)
+{
+    Add({new Alg(0x12, "GAIN")});
+    Attach();
+    Test(DpuTestFailOperation, {36, 1}, "cc_start");
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    ") + GetErrorText(36), reporter.lines[1]);
+    EXPECT_EQ(1u, Count("info_get 512"));
+    EXPECT_EQ(1u, Count("cc_start"));
+    EXPECT_EQ(1u, Count("cc_compile 0")) << "only the one operation failed";
+
+    c->throwOnce = true;
+    EXPECT_THROW(Run(), std::runtime_error);
+    EXPECT_FALSE(DpuIsEngineLocked(a->link.get()));
+    EXPECT_FALSE(c->IsCompiling());
+    EXPECT_EQ(ConfigNotCompiled, c->LinkState(0));
+    EXPECT_TRUE(Run()) << reporter.lines[1];
+}
+
+TEST_F(Compile, OrphansAreCountedOnLineFourteen)
+{
+    const struct { int orphans; const char* line; } cases[] = {
+        {0, ""}, {1, "One orphan control detected."}, {3, "3 orphan controls detected."}};
+    for (const auto& k : cases) {
+        QVConfig config("C:\\views\\orphans.qvw");
+        QVView* v = new QVView;
+        QVObjectList list;
+        for (int i = 0; i < k.orphans; ++i) {
+            Referrer* r = new Referrer;
+            r->yes.insert(QueryCheckConnections);
+            list.append(r);
+        }
+        v->InsertObjects(list);
+        config.AdoptView(v, nullptr);
+        Lines lines;
+        config.PrepareCompile(lines);
+        EXPECT_EQ(RWCString(k.line), lines.lines[14]);
+        EXPECT_EQ(ConfigCompiled, config.LinkState(0));
+    }
+}
+
+TEST(CompileTimerTest, ElapsedTimeAtMostOnceASecond)
+{
+    testenv::UseFakeTicks(true);
+    testenv::SetTicks(1000);
+    CompileTimer timer;
+    RWCString text;
+    testenv::AdvanceTicks(999);
+    EXPECT_FALSE(timer.Report(text));
+    testenv::AdvanceTicks(64001);
+    ASSERT_TRUE(timer.Report(text));
+    EXPECT_EQ(RWCString("Elapsed time: 1 min 5 sec"), text);
+    EXPECT_FALSE(timer.Report(text));
+    testenv::UseFakeTicks(false);
+}
+
+TEST(ExpandArgumentTest, Cases)
+{
+    const struct { const char* text; int channel; const char* expanded; } cases[] = {
+        {"GAIN {ch*2+1}", 3, "GAIN 7"},
+        {"GAIN {ch*2+1}", 0, "GAIN "},
+        {"DELAY {ix * 10}", 3, "DELAY 20"},
+        {"LEVEL {Ch/0}", 1, "LEVEL 2147483647"},
+        {"LEVEL {ch%0}", 4, "LEVEL 0"},
+        {"NAME {x}", 2, "NAME {x}"},
+        {"PLAIN", 5, "PLAIN"},
+        {"A {ch} B {ch+1} C", 2, "A 3 C"},           // one expression, first brace to last
+        {"S {ch-5}", 2, "S -3"},
+        {"BIG {ch*99999999999999999999}", 2, "BIG 2147483647"},
+        {"NEG {ix-2147483647-2147483647}", 1, "NEG -2147483648"},
+        {"WRAP {ch*65536*65536*65536}", 3, "WRAP 2147483647"},
+    };
+    for (const auto& k : cases) {
+        RWCString text = k.text;
+        ExpandArgument(text, k.channel);
+        EXPECT_EQ(RWCString(k.expanded), text) << k.text << " / " << k.channel;
+    }
+}
+
+} // namespace
