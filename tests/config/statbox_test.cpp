@@ -158,6 +158,25 @@ TEST_F(StatusBox, LinesAndTheirLimits)
     EXPECT_EQ(127u, text.length());
 }
 
+std::string g_helpKeyword;
+BOOL RecordHelp(HWND, const char*, UINT command, ULONG_PTR data)
+{
+    if (command == HELP_PARTIALKEY && data) g_helpKeyword = reinterpret_cast<const char*>(data);
+    return TRUE;
+}
+
+TEST_F(StatusBox, HelpOpensTheCompileStatusWindowTopic)
+{
+    frame = testenv::OpenTestFrame();
+    seam::SetWinHelp(&RecordHelp);
+    g_helpKeyword.clear();
+    StatusBoxIF box(nullptr, "Help");
+    Press(box.GetHWindow(), 9);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !g_helpKeyword.empty(); }));
+    EXPECT_EQ("Compile Status Window", g_helpKeyword);
+    seam::SetWinHelp(nullptr);
+}
+
 TEST_F(StatusBox, CancelCountsOnlyWithPrivilegeFour)
 {
     {
