@@ -135,6 +135,30 @@ TEST_F(Compile, UnacceptableWiringFailsAndMarksThePath)
     EXPECT_TRUE(intoInput->HasErrorMark());
 }
 
+TEST_F(Compile, AWireLoopThroughABlockFailsAndMarksThePath)
+{
+    // B's first input leads into the box by one port, round through its child
+    // view and out by the other port, and back to the first.
+    Small s;
+    QVObject* in = QVInternalNodeObject::CreateAudioOutput();
+    QVObject* out = QVInternalNodeObject::CreateAudioInput();
+    NumberPort(in, 60, 10, false);
+    NumberPort(out, 61, 20, false);
+    QVWireObject* inside = Wire(60, 61);
+    Box* box = new Box(2, {in, out, inside});
+    NumberPort(box->Node(0), 50, 10, true);
+    NumberPort(box->Node(1), 51, 20, true);
+    QVWireObject* back = Wire(51, 50);
+    Add({s.a, s.b, box, Wire(3, 50), back});
+    Attach();
+    EXPECT_FALSE(Run());
+    EXPECT_EQ(RWCString("    ") + GetErrorText(259), reporter.lines[1]);
+    EXPECT_TRUE(inside->HasErrorMark());
+    EXPECT_TRUE(back->HasErrorMark());
+    EXPECT_TRUE(box->Node(1)->HasErrorMark());
+    EXPECT_FALSE(s.a->HasErrorMark()) << "the source was never reached";
+}
+
 TEST_F(Compile, SubPresetDomainsLargestFirst)
 {
     WriteSettingString("SetValuesAfterCompile", "False");

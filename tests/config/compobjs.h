@@ -6,6 +6,7 @@
 #include "config/cfgengine.h"
 #include "config/cfgopts.h"
 #include "document/cfgsvc.h"
+#include "document/objinode.h"
 #include "document/objnode.h"
 #include "document/objparnt.h"
 #include "document/objwire.h"
@@ -188,6 +189,33 @@ inline void NumberNode(QVObject* node, long id)
     ChangeIdInfo change = {RegKindNode, 1, n->GetNodeId(), id};
     n->ChangeId(&change);
 }
+
+// A node's node id and port id (its owner's for an external node).
+inline void NumberPort(QVObject* node, long id, long port, bool external)
+{
+    NumberNode(node, id);
+    QVNodeObject* n = dynamic_cast<QVNodeObject*>(node);
+    QVRegTable ids;
+    n->AddToTable(&ids);
+    ChangeIdInfo change = {RegKindPort, external ? 1 : 0, n->GetPortId(), port};
+    n->ChangeId(&change);
+}
+
+// A plain block with nodes around a child view: traces pass in and out by port.
+class Box : public QVParentWithNodesObject {
+public:
+    Box(long audioIn, std::initializer_list<QVObject*> inside)
+    {
+        SetCount(0, audioIn);
+        RectifyNodes();
+        childview = new QVView;
+        QVObjectList list;
+        for (QVObject* o : inside) list.append(o);
+        childview->InsertObjects(list);
+    }
+    QVObject* NewInstance() override { return new Box(0, {}); }
+    QVObject* Node(size_t i) const { return nodes[0].at(i); }
+};
 
 inline QVWireObject* Wire(long from, long to, COLORREF colour = PaletteBlack)
 {
