@@ -54,6 +54,7 @@ TEST_F(Compile, ASmallViewGoesThroughTheStepsInOrder)
         EXPECT_GT(i, last) << call << " in " << ::testing::PrintToString(calls);
         last = std::max(last, i);
     }
+    EXPECT_EQ(0, at("info_get 256")) << "nothing is read before the first compile";
     EXPECT_GT(at("cc_createAlg 0 0x00001300"), at("devctl 4 5 0"));
     EXPECT_LT(at("cc_createAlg 0 0x00001300"), at("cc_compile 0"));
     // One value per control id.

@@ -205,6 +205,26 @@ TEST_F(StatusBox, ShowWaitsForOk)
     EXPECT_FALSE(Presser::seen[0].cancelVisible);
 }
 
+TEST_F(StatusBox, TheReporterWritesTheElapsedTimeOnTheLastLine)
+{
+    testenv::UseFakeTicks(true);
+    testenv::SetTicks(5000);
+    {
+        CompileInfoBox box(c.get(), a->link.get(), "Compiling Configuration");
+        EXPECT_EQ(14, box.FreeLineCount());
+        EXPECT_FALSE(box.Tick());
+        RWCString text;
+        EXPECT_FALSE(box.GetLine(15, text));
+        testenv::AdvanceTicks(65000);
+        EXPECT_FALSE(box.Tick());
+        EXPECT_TRUE(box.GetLine(15, text));
+        EXPECT_EQ(RWCString("Elapsed time: 1 min 5 sec"), text);
+        Press(box.GetHWindow(), IDCANCEL);
+        EXPECT_TRUE(box.Tick());
+    }
+    testenv::UseFakeTicks(false);
+}
+
 TEST_F(StatusBox, ACompileDuringStartUpLeavesNoBoxUnlessItFailed)
 {
     frame = testenv::OpenTestFrame();
