@@ -385,3 +385,25 @@ TEST(ExpandArgumentTest, Cases)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Compile, OneCompileAtATime)
+{
+    Add({new Alg(0x12, "GAIN")});
+    Attach();
+    bool tried = false;
+    reporter.cancel = [&] {
+        if (tried) return false;
+        tried = true;
+        Lines nested;
+        EXPECT_TRUE(c->IsCompiling());
+        EXPECT_PRECONDITION(c->Compile(nested), "!inCompile", "cfgcomp");
+        return false;
+    };
+    EXPECT_TRUE(Run()) << reporter.lines[1];
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(c->IsCompiling());
+}
+
+} // namespace
