@@ -1,8 +1,10 @@
 #include "document/object.h"
 #include "document/editsvc.h"
+#include "document/objalg.h"
 #include "document/objinode.h"
 #include "document/objparnt.h"
 #include "document/objprety.h"
+#include "document/objvprnt.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/palette.h"
@@ -165,8 +167,7 @@ void QVObject::SetOrphanMark(bool on)
 
 // The class hooks in the order wire, node, external node, internal node,
 // inert object, control, parent, parent with nodes, algorithm, hierarchical
-// parent, virtual-set parent, program launcher; the kinds still to come add
-// theirs in their places.
+// parent, virtual-set parent, program launcher.
 void InitObjectModules()
 {
     QVWireObject::ClassInit();
@@ -176,7 +177,9 @@ void InitObjectModules()
     QVInertObject::ClassInit();
     QVParentObject::ClassInit();
     QVParentWithNodesObject::ClassInit();
+    QVAlgorithmObject::ClassInit();
     QVHierarchialParentObject::ClassInit();
+    QVVirtualSetParentObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -188,5 +191,7 @@ void ExitObjectModules()
     QVInertObject::ClassExit();
     QVParentObject::ClassExit();
     QVParentWithNodesObject::ClassExit();
+    QVAlgorithmObject::ClassExit();
     QVHierarchialParentObject::ClassExit();
+    QVVirtualSetParentObject::ClassExit();
 }
