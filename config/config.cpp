@@ -24,6 +24,8 @@
 namespace {
 QVConfig* g_current = nullptr;
 
+const long MaxAlgorithmNumber = 0x3FFF;
+
 // The status fields a configuration owns while it is current.
 const int OwnedFields[] = {6, 14, 0};
 const int StatusMask = 5;
@@ -125,13 +127,30 @@ void QVConfig::InitIdCounters()
 long QVConfig::NextId(int kind)
 {
     if (kind < 0 || kind >= RegKinds) return 0;
+    if (kind == RegKindAlgorithm && idCounters[kind] >= MaxAlgorithmNumber) QVTHROW(QVerror(268));
     return ++idCounters[kind];
+}
+
+// Algorithm ids live in 14 bits of every engine and control id.
+void QVConfig::CheckIdRoom(QVRegTable* table, bool renumber) const
+{
+    ConnectingPointTable* t = table ? table->Table(RegKindAlgorithm) : nullptr;
+    if (!t) return;
+    long needed = 0;
+    RWTPtrSlist<ConnectingPoint> points = t->Points();
+    for (size_t i = 0; i < points.entries(); ++i) {
+        ConnectingPoint* p = points[i];
+        if (p->Id() == 0) needed += static_cast<long>(p->OwnerCount());
+        else if (renumber && p->OwnerCount() > 0) ++needed;
+    }
+    if (idCounters[RegKindAlgorithm] + needed > MaxAlgorithmNumber) QVTHROW(QVerror(268));
 }
 
 void QVConfig::NumberUnassignedIds(QVRegTable* table)
 {
     PRECONDITION(table != NULL);
     if (!table) return;
+    CheckIdRoom(table, false);
     for (int k = 0; k < RegKinds; ++k) idCounters[k] = table->NumberUnassigned(k, idCounters[k]);
 }
 
@@ -139,6 +158,14 @@ void QVConfig::RenumberIds(QVRegTable* table)
 {
     PRECONDITION(table != NULL);
     if (!table) return;
+    ConnectingPointTable* algorithms = table->Table(RegKindAlgorithm);
+    long needed = 0;
+    if (algorithms) {
+        RWTPtrSlist<ConnectingPoint> points = algorithms->Points();
+        for (size_t i = 0; i < points.entries(); ++i)
+            if (points[i]->Id() != 0 && points[i]->OwnerCount() > 0) ++needed;
+    }
+    if (idCounters[RegKindAlgorithm] + needed > MaxAlgorithmNumber) QVTHROW(QVerror(268));
     for (int k = 0; k < RegKinds; ++k) idCounters[k] = table->Renumber(k, idCounters[k]);
 }
 
@@ -146,6 +173,7 @@ void QVConfig::RenumberIds(QVRegTable* table)
 // then every id afresh.
 void QVConfig::AssignIds(QVRegTable* table)
 {
+    CheckIdRoom(table, true);
     NumberUnassignedIds(table);
     RenumberIds(table);
 }

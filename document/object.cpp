@@ -1,9 +1,11 @@
 #include "document/object.h"
 #include "document/editsvc.h"
 #include "document/objalg.h"
+#include "document/objctrl.h"
 #include "document/objinode.h"
 #include "document/objparnt.h"
 #include "document/objprety.h"
+#include "document/objprog.h"
 #include "document/objvprnt.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
@@ -175,11 +177,13 @@ void InitObjectModules()
     QVExternalNodeObject::ClassInit();
     QVInternalNodeObject::ClassInit();
     QVInertObject::ClassInit();
+    QVControlObject::ClassInit();
     QVParentObject::ClassInit();
     QVParentWithNodesObject::ClassInit();
     QVAlgorithmObject::ClassInit();
     QVHierarchialParentObject::ClassInit();
     QVVirtualSetParentObject::ClassInit();
+    QVProgramObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -189,9 +193,11 @@ void ExitObjectModules()
     QVExternalNodeObject::ClassExit();
     QVInternalNodeObject::ClassExit();
     QVInertObject::ClassExit();
+    QVControlObject::ClassExit();
     QVParentObject::ClassExit();
     QVParentWithNodesObject::ClassExit();
     QVAlgorithmObject::ClassExit();
     QVHierarchialParentObject::ClassExit();
     QVVirtualSetParentObject::ClassExit();
+    QVProgramObject::ClassExit();
 }
