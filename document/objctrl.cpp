@@ -284,11 +284,14 @@ void QVControlObject::Gesture(GestureInfo* info)
     if (!info || !config) return;
     PRECONDITION(info->factor > 0);
     if (info->factor <= 0) return;
-    const bool gesturing = (state & ControlGesturing) != 0;
+    const struct {
+        bool gesturing;
+    } s = {(state & ControlGesturing) != 0};
+    const bool gesturing = s.gesturing;
     const bool button = (controlFlags & ControlButton) != 0;
     switch (info->operation) {
     case 0:
-        PRECONDITION(!gesturing);
+        PRECONDITION(!s.gesturing);
         if (gesturing) return;
         state |= ControlGesturing;
         if (controlFlags & ControlGesture) startValue = value;
@@ -302,12 +305,12 @@ void QVControlObject::Gesture(GestureInfo* info)
         }
         break;
     case 1:
-        PRECONDITION(gesturing);
+        PRECONDITION(s.gesturing);
         if (!gesturing) return;
         Drag(info);
         break;
     case 2:
-        PRECONDITION(gesturing);
+        PRECONDITION(s.gesturing);
         if (!gesturing) return;
         Drag(info);
         if (button) {
@@ -318,7 +321,7 @@ void QVControlObject::Gesture(GestureInfo* info)
         state &= static_cast<unsigned short>(~ControlGesturing);
         break;
     case 3:
-        PRECONDITION(gesturing);
+        PRECONDITION(s.gesturing);
         if (!gesturing) return;
         if (controlFlags & ControlGesture) ConfigSetValue(config, GetControlId(), startValue);
         if (button) {
