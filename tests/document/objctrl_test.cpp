@@ -2,6 +2,7 @@
 #include "config/config.h"
 #include "document/objalg.h"
 #include "document/painttest.h"
+#include "document/style.h"
 #include "document/testobjs.h"
 #include "link/polltimer.h"
 #include "platform/seams.h"
@@ -369,4 +370,45 @@ TEST_F(Controls, GesturesOutOfOrderArePreconditionFailures)
     QVControlObject loose;
     GestureInfo g = {0, 0, 0, 12};
     EXPECT_PRECONDITION(loose.Gesture(&g), "config != NULL", "objctrl");
+}
+
+TEST(ControlStyles, UpRevFollowsTheStyleAndGestureSizeItsTravel)
+{
+    InitStyles();
+    QVStyle* fast = nullptr;
+    QVStyle* plain = nullptr;
+    for (int n = 1; n < StyleTableRows; ++n) {
+        QVStyle* s = StyleTableEntry(n).style;
+        if (!s || StyleTableEntry(n).number != n) continue;
+        if (s->GetUpRev() && !fast) fast = s;
+        if (!s->GetUpRev() && !plain && s->GetExtent().cx > 0) plain = s;
+    }
+    ASSERT_TRUE(fast && plain);
+    QVControlObject c;
+    EXPECT_FALSE(c.HasUpRevStyle());
+    c.SetStyle(fast);
+    EXPECT_TRUE(c.HasUpRevStyle());
+    c.SetStyle(plain);
+    EXPECT_FALSE(c.HasUpRevStyle());
+    c.SetUpRev();
+    EXPECT_EQ(ControlUpRev, c.GetControlFlags());
+    // With the style shown the sweep is the style's travel, else 255.
+    c.SetFlags(PrettyStyle);
+    c.UpdateSize();
+    EXPECT_EQ(plain->GetExtent().cx, c.GestureWidth());
+    EXPECT_EQ(plain->GetExtent().cy, c.GestureHeight());
+    c.SetFlags(0);
+    c.UpdateSize();
+    EXPECT_EQ(255, c.GestureWidth());
+    // A copy takes the binding, not the state.
+    c.SetIds(3, 1, 2, 4);
+    c.SetStrings("a", "b", "c");
+    c.SetLinkId(8);
+    QVControlObject copy;
+    c.CopyTo(&copy);
+    EXPECT_EQ(c.GetControlId(), copy.GetControlId());
+    EXPECT_EQ(RWCString("c"), copy.GetRepeatString());
+    EXPECT_EQ(8ul, copy.GetLinkId());
+    EXPECT_EQ(ControlUpRev, copy.GetControlFlags());
+    TermStyles();
 }
