@@ -131,19 +131,27 @@ long QVConfig::NextId(int kind)
     return ++idCounters[kind];
 }
 
-// Algorithm ids live in 14 bits of every engine and control id.
-void QVConfig::CheckIdRoom(QVRegTable* table, bool renumber) const
+// The algorithm ids a numbering of the table gives out: one per owner of id
+// 0, and, renumbering, one per other id that has an owner.
+static long AlgorithmIdsNeeded(QVRegTable* table, bool unassigned, bool renumber)
 {
     ConnectingPointTable* t = table ? table->Table(RegKindAlgorithm) : nullptr;
-    if (!t) return;
+    if (!t) return 0;
     long needed = 0;
     RWTPtrSlist<ConnectingPoint> points = t->Points();
     for (size_t i = 0; i < points.entries(); ++i) {
         ConnectingPoint* p = points[i];
-        if (p->Id() == 0) needed += static_cast<long>(p->OwnerCount());
+        if (p->Id() == 0) needed += unassigned ? static_cast<long>(p->OwnerCount()) : 0;
         else if (renumber && p->OwnerCount() > 0) ++needed;
     }
-    if (idCounters[RegKindAlgorithm] + needed > MaxAlgorithmNumber) QVTHROW(QVerror(268));
+    return needed;
+}
+
+// Algorithm ids live in 14 bits of every engine and control id.
+void QVConfig::CheckIdRoom(QVRegTable* table, bool renumber) const
+{
+    if (idCounters[RegKindAlgorithm] + AlgorithmIdsNeeded(table, true, renumber) > MaxAlgorithmNumber)
+        QVTHROW(QVerror(268));
 }
 
 void QVConfig::NumberUnassignedIds(QVRegTable* table)
@@ -158,14 +166,8 @@ void QVConfig::RenumberIds(QVRegTable* table)
 {
     PRECONDITION(table != NULL);
     if (!table) return;
-    ConnectingPointTable* algorithms = table->Table(RegKindAlgorithm);
-    long needed = 0;
-    if (algorithms) {
-        RWTPtrSlist<ConnectingPoint> points = algorithms->Points();
-        for (size_t i = 0; i < points.entries(); ++i)
-            if (points[i]->Id() != 0 && points[i]->OwnerCount() > 0) ++needed;
-    }
-    if (idCounters[RegKindAlgorithm] + needed > MaxAlgorithmNumber) QVTHROW(QVerror(268));
+    if (idCounters[RegKindAlgorithm] + AlgorithmIdsNeeded(table, false, true) > MaxAlgorithmNumber)
+        QVTHROW(QVerror(268));
     for (int k = 0; k < RegKinds; ++k) idCounters[k] = table->Renumber(k, idCounters[k]);
 }
 

@@ -313,4 +313,11 @@ TEST_F(Traces, AlgorithmNumberingStopsAtItsField)
     EXPECT_EQ(0x3FFF, config.IdCounter(RegKindAlgorithm));
     EXPECT_FALSE(more.first()->IsRegistered());
     more.clearAndDestroy();
+    try {
+        config.NextId(RegKindAlgorithm);
+        ADD_FAILURE() << "numbered";
+    } catch (const QVerror& e) {
+        EXPECT_EQ(268, e.code);
+    }
+    EXPECT_EQ(0x3FFF, config.IdCounter(RegKindAlgorithm));
 }
