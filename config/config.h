@@ -139,6 +139,9 @@ public:
     virtual void RenumberIds(QVRegTable* table);
     // The next id of the kind; 0 (and no change) outside 0..7.
     virtual long NextId(int kind);
+    // QVerror 268, changing nothing, when numbering the table (and, with
+    // renumber, renumbering it) would carry algorithm ids past 0x3FFF.
+    void CheckIdRoom(QVRegTable* table, bool renumber) const;
 
     // Values.
     virtual void SetValue(unsigned long controlId, short value);
