@@ -1,6 +1,6 @@
 // Compile timing of a generated view against the stand-in server: 1,000
-// algorithm objects (a chain of wired ones with a control each, and two inside
-// a four-channel virtual set), compiled twice. Prints the wall time beside
+// algorithm objects (a chain of wired ones with a fader each, feeding two
+// inside a four-channel virtual set), compiled twice. Prints the wall time beside
 // the summed round trips of the engine calls, each timed around its call, and
 // the time spent in the engine's busy waits; the goal is that wall time less
 // the busy waits stays within 1.5 times the round trips made outside them.
@@ -10,8 +10,9 @@
 #include "document/bitmap.h"
 #include "document/block.h"
 #include "document/font.h"
-#include "document/objnode.h"
-#include "document/objparnt.h"
+#include "document/objalg.h"
+#include "document/objctrl.h"
+#include "document/objvprnt.h"
 #include "document/objwire.h"
 #include "document/view.h"
 #include "document/viewmode.h"
@@ -31,6 +32,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -106,135 +108,6 @@ public:
     }
 };
 
-// An algorithm block that owns its id and ends a trace at its outputs.
-class Alg : public QVParentWithNodesObject {
-public:
-    Alg(unsigned long id, long in, long out)
-    {
-        algId = id;
-        SetCount(0, in);
-        SetCount(2, out);
-        RectifyNodes();
-    }
-    QVObject* NewInstance() override { return new Alg(algId, 0, 0); }
-    void Register(RegisterInfo* info) override
-    {
-        QVParentWithNodesObject::Register(info);
-        if (table) table->AddOwner(RegKindAlgorithm, static_cast<long>(algId), this);
-    }
-    void Unregister() override
-    {
-        if (registered && table) table->RemoveOwner(RegKindAlgorithm, static_cast<long>(algId), this);
-        QVParentWithNodesObject::Unregister();
-    }
-    bool Query(int code) override { return code == QueryIsAlgorithm || QVParentWithNodesObject::Query(code); }
-    bool GetInfo(int code, void* data) override
-    {
-        switch (code) {
-        case InfoAlgorithmText: *static_cast<RWCString*>(data) = "GAIN {ch*2}"; return true;
-        case InfoAudioInputs: *static_cast<long*>(data) = GetCount(0); return true;
-        case InfoControlInputs: *static_cast<long*>(data) = 0; return true;
-        default: return QVParentWithNodesObject::GetInfo(code, data);
-        }
-    }
-    void TraceSignal(TraceInfo* info) override
-    {
-        if (info->state == statestart) {
-            info->destsetid = setId;
-            info->destalgid = algId;
-            info->nextobject = nodes[0].at(static_cast<size_t>(info->destinput));
-            info->visited.append(this);
-            info->state = stateworking;
-        } else if (info->state == stateworking) {
-            if (!nodes[2].contains(info->lastobject)) {
-                info->state = statenosource;
-                return;
-            }
-            info->sourcesetid = setId;
-            info->sourcealgid = algId;
-            info->sourceoutput = static_cast<int>(nodes[2].index(info->lastobject));
-            info->state = statefound;
-        }
-    }
-    QVObject* Node(int list) const { return nodes[list].first(); }
-};
-
-class Set : public QVParentWithNodesObject {
-public:
-    Set(unsigned long id, QVObjectList& inside)
-    {
-        setId = id;
-        childview = new QVView;
-        childview->InsertObjects(inside);
-    }
-    QVObject* NewInstance() override { return nullptr; }
-    void Register(RegisterInfo* info) override
-    {
-        QVParentWithNodesObject::Register(info);
-        if (table) table->AddOwner(RegKindVirtualSet, static_cast<long>(setId), this);
-    }
-    void Unregister() override
-    {
-        if (registered && table) table->RemoveOwner(RegKindVirtualSet, static_cast<long>(setId), this);
-        QVParentWithNodesObject::Unregister();
-    }
-    bool Query(int code) override { return code == QueryIsVirtualSet || QVParentWithNodesObject::Query(code); }
-    bool GetInfo(int code, void* data) override
-    {
-        if (code == InfoAlgorithmText) *static_cast<RWCString*>(data) = "VIRCHNSEL 4";
-        else if (code == InfoChannels) *static_cast<long*>(data) = 4;
-        else return QVParentWithNodesObject::GetInfo(code, data);
-        return true;
-    }
-};
-
-// A control: watches its id and sends its value after the compile.
-class Control : public QVRectangleObject {
-public:
-    explicit Control(long id) : controlId(id) {}
-    short GetShortHand() const override { return 0; }
-    QVObject* NewInstance() override { return new Control(controlId); }
-    long GetId(int kind) override { return kind == RegKindControl ? controlId : QVRectangleObject::GetId(kind); }
-    void Register(RegisterInfo* info) override
-    {
-        QVRectangleObject::Register(info);
-        if (!table) return;
-        table->AddReferrer(RegKindControl, controlId, this);
-        if (QVConfig* c = dynamic_cast<QVConfig*>(table)) c->WatchId(static_cast<unsigned long>(controlId));
-    }
-    void Unregister() override
-    {
-        if (registered && table) {
-            if (QVConfig* c = dynamic_cast<QVConfig*>(table)) c->UnwatchId(static_cast<unsigned long>(controlId));
-            table->RemoveReferrer(RegKindControl, controlId, this);
-        }
-        QVRectangleObject::Unregister();
-    }
-    bool Query(int code) override
-    {
-        if (code != QuerySendValue) return QVRectangleObject::Query(code);
-        QVConfig* c = dynamic_cast<QVConfig*>(table);
-        if (c) c->SetString(static_cast<unsigned long>(controlId), value.data());
-        return c != nullptr;
-    }
-    void UpdateValue(UpdateValueInfo* info) override
-    {
-        if (info && info->kind == 2) value = info->text;
-    }
-    long controlId;
-    RWCString value = "100";
-};
-
-void NumberNode(QVObject* node, long id)
-{
-    QVNodeObject* n = dynamic_cast<QVNodeObject*>(node);
-    if (!n) return;
-    QVRegTable ids;
-    n->AddToTable(&ids);
-    ChangeIdInfo change = {RegKindNode, 1, n->GetNodeId(), id};
-    n->ChangeId(&change);
-}
-
 class BenchConfig : public QVConfig {
 public:
     BenchConfig(const char* name, DpuLink* link) : QVConfig(name)
@@ -258,27 +131,64 @@ public:
     }
 };
 
-QVView* BuildView(int algorithms)
+QVAlgorithmObject* Algorithm(long in, long out)
 {
-    QVView* view = new QVView;
+    QVAlgorithmObject* a = new QVAlgorithmObject;
+    a->SetAlgorithmText("GAIN {ch*2} %i");
+    a->SetCount(0, in);
+    a->SetCount(2, out);
+    return a;
+}
+
+void Wire(QVView* view, QVObject* from, QVObject* to)
+{
     QVObjectList list;
-    int chain = algorithms - 2;
-    long node = 1;
-    for (int i = 0; i < chain; ++i) {
-        Alg* a = new Alg(static_cast<unsigned long>(i + 1), i ? 1 : 0, 1);
-        if (i) NumberNode(a->Node(0), node++);
-        NumberNode(a->Node(2), node++);
-        list.append(a);
-        // This one's output, and the wire from the previous one's output.
-        if (i) list.append(new QVWireObject(node - 3, node - 2));
-        list.append(new Control(static_cast<long>((i + 1) << 8 | 1)));
-    }
-    QVObjectList inside;
-    inside.append(new Alg(static_cast<unsigned long>(chain + 1), 0, 0));
-    inside.append(new Alg(static_cast<unsigned long>(chain + 2), 0, 0));
-    list.append(new Set(1, inside));
+    list.append(new QVWireObject(from->GetId(RegKindNode), to->GetId(RegKindNode)));
     view->InsertObjects(list);
-    return view;
+}
+
+// A chain of wired algorithms with a fader each, and two algorithms inside a
+// set of four channels that the chain feeds; the objects numbered as pasted.
+void BuildView(QVView* view, int algorithms)
+{
+    int chain = algorithms - 2;
+    std::vector<QVAlgorithmObject*> algs;
+    QVObjectList list;
+    for (int i = 0; i < chain; ++i) {
+        algs.push_back(Algorithm(i ? 1 : 0, 1));
+        list.append(algs.back());
+    }
+    QVVirtualSetParentObject* set = new QVVirtualSetParentObject;
+    set->SetChannels(4);
+    set->SetPerChannel(0, 1);
+    list.append(set);
+    view->InsertNewObjects(list);
+    QVView* inside = set->GetChildView();
+    QVAlgorithmObject* first = Algorithm(1, 1);
+    QVAlgorithmObject* second = Algorithm(1, 0);
+    QVObjectList insideList;
+    insideList.append(first);
+    insideList.append(second);
+    inside->InsertNewObjects(insideList);
+    for (int i = 1; i < chain; ++i) Wire(view, algs[i - 1]->Nodes(2)[0], algs[i]->Nodes(0)[0]);
+    Wire(view, algs[chain - 1]->Nodes(2)[0], set->Nodes(0)[0]);
+    for (QVObject* o : inside->Objects()) {
+        if (!o->Query(QueryIsInternalNode) || !o->Query(QueryIsSourceNode)) continue;
+        Wire(inside, o, first->Nodes(0)[0]);
+        break;
+    }
+    Wire(inside, first->Nodes(2)[0], second->Nodes(0)[0]);
+    QVObjectList controls;
+    for (QVAlgorithmObject* a : algs) {
+        QVControlObject* c = new QVControlObject;
+        c->SetControlFlags(ControlGesture);
+        c->SetIds(0, 0, a->GetAlgorithmId(), 1);
+        c->SetValueText("100");
+        controls.append(c);
+    }
+    view->InsertObjects(controls);
+    for (QVObject* c : view->Objects())
+        if (dynamic_cast<QVControlObject*>(c)) c->Show();
 }
 
 HWND ServerWindow()
@@ -336,7 +246,8 @@ int main(int argc, char** argv)
         std::unique_ptr<DpuLink> link(new DpuLink("loc1", new TimedClient));
         {
             BenchConfig config((folder + "bench.qvw").c_str(), link.get());
-            config.AdoptView(BuildView(algorithms), nullptr);
+            config.AdoptView(new QVView, nullptr);
+            BuildView(config.GetView(), algorithms);
             std::printf("%d algorithm objects, %d controls, a virtual set of 4 channels\n", algorithms,
                         algorithms - 2);
             for (int round = 0; round < 2; ++round) {
