@@ -101,6 +101,7 @@ void QVTreeView::OnDeleteItem(const NMTREEVIEWA& info)
     for (HTREEITEM& d : lastPerDepth)
         if (d == h) d = nullptr;
     if (h && h == dropTarget) dropTarget = nullptr;
+    if (h && h == editAgain) editAgain = nullptr;
     if (!item) return;
     // A deleted root is forgotten at once: its lookups and menu find nothing.
     if (item == devicesRoot) devicesRoot = nullptr;
@@ -180,10 +181,13 @@ LRESULT QVTreeView::OnBeginLabelEdit(const NMTVDISPINFOA&)
     return 0;
 }
 
-LRESULT QVTreeView::EvEditAgain(WPARAM, LPARAM lp)
+LRESULT QVTreeView::EvEditAgain(WPARAM, LPARAM)
 {
-    HTREEITEM h = reinterpret_cast<HTREEITEM>(lp);
-    if (ItemFromHandle(h)) EditLabel(h);
+    // The entry is kept here, not in the message, so one deleted meanwhile
+    // is never touched.
+    HTREEITEM h = editAgain;
+    editAgain = nullptr;
+    if (h) EditLabel(h);
     return 0;
 }
 
@@ -199,7 +203,10 @@ LRESULT QVTreeView::OnEndLabelEdit(const NMTVDISPINFOA& info)
     if (!item || !RequireDesigner()) return 0;
     RWCString text(info.item.pszText);
     // The editor opens again once the control has closed this one.
-    auto again = [&] { PostMessage(EditAgainMessage, 0, reinterpret_cast<LPARAM>(h)); };
+    auto again = [&] {
+        editAgain = h;
+        PostMessage(EditAgainMessage, 0, 0);
+    };
     if (!IsPlainName(text)) {
         ShowMessageBox(HWindow,
                        ("\"" + text + "\" cannot be used as a name. A name may not be empty, \".\" or \"..\", "

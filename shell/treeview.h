@@ -204,6 +204,7 @@ private:
     HMENU deviceMenu = nullptr;
     bool menuDirty = false;
     bool labelEditOpen = false;
+    HTREEITEM editAgain = nullptr;
     Item* devicesRoot = nullptr;
     Item* viewsRoot = nullptr;
 

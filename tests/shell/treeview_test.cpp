@@ -28,11 +28,15 @@ TEST_F(Library, SortsNaturallyUpperCaseFirstAndWizardsBeforeAll)
     Make("Devices\\Zeta\\");
     Make("Devices\\.hidden\\Secret.dvc");
     Make("Devices\\notes.txt");
+    // A folder named like a device file is shown once, as the folder it is.
+    Make("Devices\\Bundle.dvc\\Inner.dvc");
     QVTreeView::Refresh();
 
     ASSERT_EQ((std::vector<std::string>{"Devices", "Views"}), Names(nullptr));
-    EXPECT_EQ((std::vector<std::string>{"Helper", "Amp9", "Amp10", "Amp123456", "Amp99999", "Zeta", "amp1"}),
+    EXPECT_EQ((std::vector<std::string>{"Helper", "Amp9", "Amp10", "Amp123456", "Amp99999", "Bundle.dvc", "Zeta",
+                                        "amp1"}),
               Names(Find("Devices")));
+    EXPECT_EQ(QVTreeView::KindFolder, ItemAt("Devices/Bundle.dvc")->kind);
 }
 
 TEST_F(Library, EachEntryShowsItsKindsPictureAndFoldersTakeTheirLastEntrysPair)
