@@ -22,6 +22,3 @@ bool FrameIsMaximizeView()
 {
     return MainFrameWindow ? MainFrameWindow->IsMaximizeView() : ReadSettingBool("MaximizeView", true);
 }
-
-// The device-library tree view does not exist yet.
-void RefreshTreeView() {}
