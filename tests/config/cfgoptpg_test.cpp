@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override
     {
+        testenv::LogOnLevel(-1);
         IniWriteString("CompileDefaults", nullptr, nullptr);
         TwoEngines::TearDown();
     }
@@ -305,26 +306,59 @@ TEST(SoundEnginePageBase, SampleRateTexts)
     }
 }
 
-// The options edited by command 121 are the ones the next compile sends.
+namespace {
+// A configuration with the program's own compile, on link A alone.
+class Compiling : public QVConfig {
+public:
+    explicit Compiling(const char* name) : QVConfig(name) {}
+    void UseLink(DpuLink* link)
+    {
+        linkA = link;
+        linkB = nullptr;
+    }
+};
+} // namespace
+
+// Command 121 edits a configuration's options; command 117 compiles through
+// the status box, and the compile sends the edited options to the engine.
 TEST_F(CompileOptionsPage, TheNextCompileSendsTheEditedOptions)
 {
-    config->AdoptView(new QVView, new QVCompileOptions);
-    testenv::DialogScript script;
-    script.On("Compile Options", [&](HWND sheet) {
-        ::SendDlgItemMessageA(Page(sheet), IDC_SAMPLE_RATE, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                              reinterpret_cast<LPARAM>("44100"));
-        ::SetDlgItemTextA(Page(sheet), IDC_MULTIDROP_ADDRESS, "9");
-        Press(sheet, PSBTN_OK);
+    Compiling real(Name);
+    real.UseLink(a->link.get());
+    real.AdoptView(new QVView, new QVCompileOptions);
+    testenv::LogOnLevel(2);
+    {
+        testenv::DialogScript script;
+        script.On("Compile Options", [&](HWND sheet) {
+            ::SendDlgItemMessageA(Page(sheet), IDC_SAMPLE_RATE, CB_SELECTSTRING, static_cast<WPARAM>(-1),
+                                  reinterpret_cast<LPARAM>("44100"));
+            ::SetDlgItemTextA(Page(sheet), IDC_MULTIDROP_ADDRESS, "9");
+            Press(sheet, PSBTN_OK);
+            return true;
+        });
+        QVUserCommand edit(CM_COMPILEOPTIONS);
+        EXPECT_TRUE(real.Execute(edit));
+        EXPECT_TRUE(script.problems.empty()) << script.problems.front();
+    }
+    ASSERT_EQ(44100u, real.GetCompileOptions()->SampleRate);
+    ASSERT_EQ(1u, real.UndoCount());
+
+    // The status box stays with the result until OK.
+    testenv::DialogScript results;
+    results.On("Compiling Configuration", [](HWND box) {
+        HWND ok = ::GetDlgItem(box, IDOK);
+        if (!ok || !::IsWindowVisible(ok)) return false;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
         return true;
     });
-    Edit(script);
-    ASSERT_EQ(44100u, Options().SampleRate);
+    QVUserCommand compile(CM_COMPILE);
     try {
-        config->Compile();
+        EXPECT_TRUE(real.Execute(compile));
     } catch (const QVerror& e) {
         if (e.code == 19) GTEST_SKIP() << "this build has no compile steps";
         FAIL() << "compile failed with " << e.code;
     }
+    EXPECT_TRUE(results.problems.empty()) << results.problems.front();
     std::string report = a->engine.Report();
     EXPECT_NE(std::string::npos, report.find("samplerate=44100\n")) << report;
     EXPECT_NE(std::string::npos, report.find("multidrop=9\n")) << report;
