@@ -161,8 +161,8 @@ public:
     virtual bool CompileWithStatusBox();
     virtual bool HasCompileResults() const { return false; }
     virtual void ShowCompileResults();
-    virtual bool CanEditCompileOptions() const { return false; }
-    virtual bool EditCompileOptions() { return false; }
+    virtual bool CanEditCompileOptions() const;
+    virtual bool EditCompileOptions();
     virtual void Focus() {}
     virtual void BreakLock();
 
