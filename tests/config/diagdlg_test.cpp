@@ -44,8 +44,8 @@ struct Script {
             if (step(d)) {
                 if (!steps.empty()) steps.pop_front();
                 since = ::GetTickCount();
+                return;
             }
-            return;
         }
         if (::GetTickCount() - since > 20000) Abandon(d);
     }
@@ -447,5 +447,39 @@ TEST_F(DiagInProcess, AnyOtherExceptionHandsTheEngineBackAndGoesOn)
     EXPECT_EQ((std::vector<std::string>{"Run Hardware Diagnostics?", "You Must Recompile"}), Captions());
     std::string r = engine.Report();
     EXPECT_NE(std::string::npos, r.find("calls.dgs_runTest=2\n")) << "entered and left test mode: " << r;
+    HandedBack();
+}
+
+TEST_F(DiagInProcess, StopOnFailureEndsTheRunAndRepeatRunsUntilStopped)
+{
+    ASSERT_EQ("", engine.Diag().ApplyLines("DiagTest1Millis=0\nDiagTest2Millis=0\nDiagTest2Result=561\n"
+                                           "DiagTest3Millis=0\nDiagTest4Millis=0\nDiagTest6Millis=0"));
+    WriteSettingInt("DiagnosticSettings", 0x100 | 0x800);
+    testenv::QueueMessageBoxAnswer(IDYES);
+    Script::steps = {
+        Do([](HWND d) { Click(d, DiagStart); }),
+        When([](HWND d) { return Idle(d) && Result(d, 2) == "Failed"; }, [](HWND d) {
+            EXPECT_EQ("Passed", Result(d, 1));
+            EXPECT_EQ("Untested", Result(d, 3)) << "the run stopped at the failure";
+            // Repeat instead: the runs go on until Stop.
+            ::CheckDlgButton(d, DiagStopOnFailure, BST_UNCHECKED);
+            ::CheckDlgButton(d, DiagRepeat, BST_CHECKED);
+            Click(d, DiagStart);
+        }),
+        When([](HWND d) { return !Passes(d, 6).empty() && std::stoi(Passes(d, 6)) >= 3; }, [](HWND d) {
+            EXPECT_FALSE(Idle(d));
+            // Esc while running is Stop.
+            Click(d, IDCANCEL);
+        }),
+        When([](HWND d) { return Idle(d); }, [](HWND d) {
+            EXPECT_LE(3, std::stoi(Passes(d, 1)));
+            EXPECT_LE(4, std::stoi(Fails(d, 2)));
+            // Esc while idle is Done.
+            Click(d, IDCANCEL);
+        }),
+    };
+    Run();
+    EXPECT_EQ((std::vector<std::string>{"Run Hardware Diagnostics?", "You Must Recompile"}), Captions());
+    EXPECT_EQ(0x100 | 0x400, ReadSettingInt("DiagnosticSettings", 0));
     HandedBack();
 }
