@@ -483,3 +483,14 @@ TEST_F(DiagInProcess, StopOnFailureEndsTheRunAndRepeatRunsUntilStopped)
     EXPECT_EQ(0x100 | 0x400, ReadSettingInt("DiagnosticSettings", 0));
     HandedBack();
 }
+
+TEST_F(DiagInProcess, NoLinkIsAProblemAndCancelEndsTheCommand)
+{
+    DeleteDpuLinks();
+    testenv::QueueMessageBoxAnswer(IDCANCEL);
+    Run();
+    ASSERT_EQ((std::vector<std::string>{"Diagnostics Problem"}), Captions());
+    EXPECT_EQ("The following error was reported while attempting to perform hardware diagnostics: remote interface "
+              "disabled.",
+              testenv::MessageBoxes()[0].text);
+}

@@ -526,7 +526,7 @@ TEST(Engine, ADiagnosticTestRunsForItsTimeAndEndsWithItsOutcome)
     e.EnableTestControl(true);
     int st = 0;
     uint32_t t = e.tio_logon(&st);
-    ASSERT_EQ(0, Diag(e, "DiagTest1Millis=60\nDiagTest2Millis=0\nDiagTest2Result=561\n"
+    ASSERT_EQ(0, Diag(e, "DiagTest1Millis=300\nDiagTest2Millis=0\nDiagTest2Result=561\n"
                          "DiagTest3Millis=0\nDiagTest3Result=562\nDiagTest4Millis=100000"));
     ASSERT_EQ(0, e.dgs_runTest(1, 0, &st));
     ASSERT_EQ(0, e.dgs_runTest(4, 1, &st));
@@ -534,7 +534,7 @@ TEST(Engine, ADiagnosticTestRunsForItsTimeAndEndsWithItsOutcome)
     EXPECT_TRUE(s.byte1);
     EXPECT_TRUE(s.last);
     EXPECT_TRUE(e.info_getStatus(&st).Flag(DpuFlagTestRunning));
-    ::Sleep(90);
+    ::Sleep(350);
     s = State(e);
     EXPECT_FALSE(s.byte1);
     EXPECT_FALSE(s.last);
