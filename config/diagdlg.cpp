@@ -204,12 +204,12 @@ public:
     void Finish();
 
 private:
-    // False when the user declined.
-    bool Session();
+    // Returns when the user is done or declined.
+    void Session();
     void ReadDescriptions();
     bool Prepare();
-    // False when the run was stopped.
-    bool RunTest(int i);
+    // One test to its end; sets stopping when the run ends here.
+    void RunTest(int i);
     static void Check(int status)
     {
         if (status) throw QVerror(status);
@@ -240,13 +240,13 @@ void Diagnostics::Run()
     }
 }
 
-bool Diagnostics::Session()
+void Diagnostics::Session()
 {
     if (!link || (link->IsDead() && !link->Retry(true))) throw QVerror(19);
     ReadDescriptions();
     while (!dialog.DonePressed()) {
         if (dialog.StartPressed() && dialog.AnyTestSelected()) {
-            if (!Prepare()) return false;
+            if (!Prepare()) return;
             dialog.SetIdle(false);
             stopping = false;
             do {
@@ -258,7 +258,6 @@ bool Diagnostics::Session()
         // Nothing to do until a message arrives.
         ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
     }
-    return true;
 }
 
 void Diagnostics::ReadDescriptions()
@@ -313,7 +312,7 @@ bool Diagnostics::Prepare()
     return true;
 }
 
-bool Diagnostics::RunTest(int i)
+void Diagnostics::RunTest(int i)
 {
     Check(DpuRunTest4(link, static_cast<uint32_t>(i)));
     dialog.SetResult(i, "Testing");
@@ -356,14 +355,14 @@ bool Diagnostics::RunTest(int i)
         if (dialog.IsStopOnFailure()) stopping = true;
         break;
     }
-    return !stopping;
 }
 
 void Diagnostics::Finish()
 {
     if (prepared) DpuRunTest2(link);
     prepared = false;
-    // Only a decompile that happened calls for a recompile.
+    // Only a decompile that happened calls for a recompile: a declined
+    // question or a lock refused leaves the configuration running.
     if (wasCompiled && decompiled) dialog.WarnRecompile();
     decompiled = false;
     if (locked) DpuUnlockEngineQuiet(link);
