@@ -108,10 +108,6 @@ BOOL QVConfig::PollTimerProc(void* argument)
     return TRUE;
 }
 
-// Commands belong to the command module.
-bool QVConfig::Execute(QVUserCommand&) { return false; }
-bool QVConfig::Query(QVUserCommand&, QVApprover&) { return false; }
-
 // ---------------------------------------------------------------- ids
 
 void QVConfig::InitIdCounters()

@@ -163,8 +163,8 @@ public:
     virtual bool CompileWithStatusBox();
     virtual bool HasCompileResults() const { return !compileResults.isEmpty(); }
     virtual void ShowCompileResults();
-    virtual bool CanEditCompileOptions() const { return false; }
-    virtual bool EditCompileOptions() { return false; }
+    virtual bool CanEditCompileOptions() const;
+    virtual bool EditCompileOptions();
     virtual void Focus() {}
     virtual void BreakLock();
 

@@ -3,6 +3,7 @@
 // same class serves in-process, for tests that need an engine but not the
 // server process.
 #pragma once
+#include "engine/dpudiag.h"
 #include "engine/dpusova.h"
 #include "qv/rpcdpu.h"
 #include <map>
@@ -25,12 +26,13 @@ enum {
     DpuTestSovaLog = 9,   // out: the device requests, one line each: class function input-hex
                           // output-length status output-hex ("-" for none)
     DpuTestSovaLogClear = 10,
-    DpuTestCallLog = 11,  // out: the operations served since the last clear, one line each
-    DpuTestCallLogClear = 12,
-    DpuTestBusy = 13,     // in: u32 queries, u32 ms, then an operation name ("" for all): how long
+    DpuTestDiag = 11,     // in: "key=value" lines for the hardware tests (DpuDiagSim::Apply)
+    DpuTestCallLog = 12,  // out: the operations served since the last clear, one line each
+    DpuTestCallLogClear = 13,
+    DpuTestBusy = 14,     // in: u32 queries, u32 ms, then an operation name ("" for all): how long
                           // that operation keeps the engine working (both must pass)
-    DpuTestEngineError = 14, // in: u32 code, u32 place: the next compile ends with that error there
-    DpuTestFailOperation = 15, // in: u32 status, u32 calls (0: until cleared), then the operation's name
+    DpuTestEngineError = 15, // in: u32 code, u32 place: the next compile ends with that error there
+    DpuTestFailOperation = 16, // in: u32 status, u32 calls (0: until cleared), then the operation's name
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
@@ -73,6 +75,7 @@ public:
     const std::vector<std::string>& CallLog() const { return callLog; }
     void ClearCallLog() { callLog.clear(); }
     DpuSovaSim& Sova() { return sova; }
+    DpuDiagSim& Diag() { return diag; }
     // The flash of the simulated processors lives there and outlives the server.
     void SetFlashFolder(const std::string& folder) { sova.SetFlashFolder(folder); }
 
@@ -201,6 +204,7 @@ private:
     std::string input;
 
     DpuSovaSim sova;
+    DpuDiagSim diag;
 
     bool testControl = false;
     int failStatus = 0;

@@ -7,6 +7,8 @@
 #include <vector>
 
 class QVStatusBar;
+class QVTreeView;
+class QVSplitter;
 
 class QVMDIClient : public TMDIClient {
 public:
@@ -37,6 +39,14 @@ public:
     // Files handed over by a later copy of the program, in arrival order.
     const std::vector<RWCString>& ForwardedFiles() const { return forwarded; }
     QVStatusBar* StatusBar() const { return statusBar; }
+    QVTreeView* TreeView() const { return treeView; }
+    QVSplitter* Splitter() const { return splitter; }
+
+    // The tree view and the splitter at the left of the MDI client.
+    void ShowTreeView();
+    void HideTreeView();
+    void ToggleTreeView();
+    bool TreeShown() const { return treeShown != 0; }
 
 protected:
     const char* GetClassName() override;
@@ -54,6 +64,8 @@ protected:
     int closing = 0;
     int startingUp = 1;
     QVStatusBar* statusBar = nullptr;
+    QVTreeView* treeView = nullptr;
+    QVSplitter* splitter = nullptr;
     BYTE layingOut = 0;
     int helpUsed = 0;
     int disableCount = 0;
