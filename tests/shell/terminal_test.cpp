@@ -549,6 +549,22 @@ TEST_F(Terminal, TheFrameShowsOneTerminalAndItsSystemMenuCannotCloseIt)
     EXPECT_EQ(nullptr, GetTerminalWindow());
 }
 
+TEST_F(Terminal, TheStartUpChainOpensTheTerminalOnTheLinks)
+{
+    IniWriteString("tolmir", "qvdpu_open", "False");
+    frame->StartUp();
+    ASSERT_TRUE(testenv::PumpUntil([&] { return !frame->IsStartingUp(); }));
+    QVTerminalWindow* t = GetTerminalWindow();
+    ASSERT_TRUE(t && t->HWindow);
+    DpuLink *a, *b;
+    GetDpuLinks(a, b);
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a, t->LinkA());
+    EXPECT_EQ(b, t->LinkB());
+    StopPollTimer();
+    IniWriteString("tolmir", "qvdpu_open", nullptr);
+}
+
 TEST_F(Terminal, WriteToTerminalReadsItsSwitchOnce)
 {
     WriteToTerminal("nobody");
