@@ -3,6 +3,7 @@
 // the characters the user types sent to the server on link A.
 #pragma once
 #include "link/qvexec.h"
+#include "link/shellsvc.h"
 #include "platform/rwstring.h"
 #include "platform/tmdi.h"
 #include <commdlg.h>
@@ -183,9 +184,9 @@ private:
 
 // The terminal window while one exists, else null.
 QVTerminalWindow* GetTerminalWindow();
-// Appends to the terminal window when one exists and "EnableWriteToTerm" is on
-// (read once, the first time it is needed while a window exists).
-void WriteToTerminal(const char* text);
+// WriteToTerminal (link/shellsvc.h) appends to the terminal window when one
+// exists and "EnableWriteToTerm" is on, read once, the first time it is
+// needed while a window exists.
 
 // Start-up and shut-down hooks of the terminal module; they do nothing.
 void TerminalStartUp();

@@ -30,6 +30,8 @@ struct Script {
     int horzRes = 0, vertRes = 0, fontHeight = 0;
     HENHMETAFILE metafile = nullptr;
     bool cancelWindowUp = false;
+    bool pressCancel = false;
+    BOOL abortBefore = -1, abortOnError = -1, abortAfterCancel = -1;
 };
 Script g;
 
@@ -79,9 +81,17 @@ int WINAPI FakeStartDoc(HDC, const DOCINFOA* doc)
     g.cancelWindowUp = testenv::FindOwnWindow("Please Wait") != nullptr;
     return g.startDoc;
 }
-int WINAPI FakeStartPage(HDC)
+int WINAPI FakeStartPage(HDC dc)
 {
     g.calls.push_back("StartPage");
+    if (g.pressCancel) {
+        g.abortBefore = PrintAbortProc(dc, 0);
+        g.abortOnError = PrintAbortProc(dc, SP_ERROR);
+        HWND box = testenv::FindOwnWindow("Please Wait");
+        EXPECT_TRUE(box);
+        ::SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+        g.abortAfterCancel = PrintAbortProc(dc, 0);
+    }
     return g.startPage;
 }
 int WINAPI FakeEndPage(HDC)
@@ -311,6 +321,18 @@ TEST_F(Printing, FailuresEndThroughTheOneCleanUp)
         if (g.metafile) ::DeleteEnhMetaFile(g.metafile);
         g.metafile = nullptr;
     }
+}
+
+TEST_F(Printing, TheAbortProcedureStopsOnASpoolerErrorOrCancel)
+{
+    g.pressCancel = true;
+    PrintView(window, View());
+    EXPECT_TRUE(g.abortBefore);
+    EXPECT_FALSE(g.abortOnError);
+    EXPECT_FALSE(g.abortAfterCancel);
+    EXPECT_EQ((Calls{"StartDoc", "StartPage", "EndPage", "EndDoc", "DeleteDC"}), g.calls) << "the clean-up still runs";
+    EXPECT_TRUE(Boxes().empty()) << "nothing more is reported";
+    EXPECT_TRUE(PrintAbortProc(nullptr, 0)) << "no cancel window after the print";
 }
 
 TEST_F(Printing, NothingWithoutAViewOrAConfiguration)
