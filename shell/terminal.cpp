@@ -224,6 +224,8 @@ TBFileBuffer* TBFileBuffer::Append(char c)
 
 bool TBFileBuffer::RemoveLast()
 {
+    // This block may go with the emptied ones: nothing of it is used after.
+    QVTerminalWindow* w = owner;
     TBFileBuffer* block = this;
     while (block->next) block = block->next;
     // An empty last block goes first, so the character comes from the one before.
@@ -231,28 +233,29 @@ bool TBFileBuffer::RemoveLast()
         TBFileBuffer* empty = block;
         block = block->previous;
         delete empty;
-        owner->last = block;
+        w->last = block;
     }
     if (block->used == 0) return false;
     if (block->text[--block->used] == '\n') --block->newlines;
-    --owner->count;
+    --w->count;
     return true;
 }
 
 void TBFileBuffer::StartOfLastLine()
 {
+    QVTerminalWindow* w = owner;
     TBFileBuffer* block = this;
     while (block->next) block = block->next;
     for (;;) {
         while (block->used > 0 && block->text[block->used - 1] != '\n') {
             --block->used;
-            --owner->count;
+            --w->count;
         }
         if (block->used > 0 || !block->previous) return;
         TBFileBuffer* empty = block;
         block = block->previous;
         delete empty;
-        owner->last = block;
+        w->last = block;
     }
 }
 
@@ -383,7 +386,7 @@ char QVTerminalWindow::LastChar() const
 
 void QVTerminalWindow::Store(char c)
 {
-    last = first->Append(c);
+    last = last->Append(c);
 }
 
 void QVTerminalWindow::ProcessChar(char c)
@@ -404,9 +407,9 @@ void QVTerminalWindow::ProcessChar(char c)
     switch (c) {
     case 8:
         if (count > 0) {
-            first->RemoveLast();
+            last->RemoveLast();
             // Line ends, tabs and markers before it go with it.
-            while (count > 0 && !IsPrinting(LastChar())) first->RemoveLast();
+            while (count > 0 && !IsPrinting(LastChar())) last->RemoveLast();
             if (column > 0) --column;
         } else {
             Store(c);
@@ -417,7 +420,7 @@ void QVTerminalWindow::ProcessChar(char c)
         ClearBuffer();
         break;
     case 13:
-        first->StartOfLastLine();
+        last->StartOfLastLine();
         column = 0;
         highlight = false;
         AppendStamp(true);

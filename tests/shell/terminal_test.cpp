@@ -158,6 +158,25 @@ TEST_F(Terminal, WrapOnBreaksAtTheVisibleWidth)
     EXPECT_EQ(0, t->RangeX()) << "nothing to scroll sideways";
 }
 
+TEST_F(Terminal, EditsReachBackIntoTheBlockBefore)
+{
+    // One full block, then one character in the next.
+    std::string full;
+    for (int i = 0; i < 10; ++i) full += Repeat('x', 99) + "\n";
+    full += Repeat('y', 24);
+    QVTerminalWindow* t = Make(false, false);
+    t->AppendText((full + "z").c_str());
+    ASSERT_EQ(2, t->BlockCount());
+    t->AppendText("\b\b");
+    EXPECT_EQ(full.substr(0, full.size() - 1), Text(t));
+    EXPECT_EQ(1, t->BlockCount());
+    t->AppendText("yz\r" "w");
+    EXPECT_EQ(full.substr(0, 1000) + "w", Text(t)) << "the line emptied across the blocks";
+    EXPECT_EQ(1, t->BlockCount());
+    EXPECT_EQ(1001, t->CharacterCount());
+    EXPECT_EQ(t->FirstBlock(), t->LastBlock());
+}
+
 TEST_F(Terminal, BellBeepsOnce)
 {
     QVTerminalWindow* t = Make(false, false);
