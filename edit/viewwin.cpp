@@ -87,8 +87,11 @@ TPoint QVView::GetWindowPosition(long defaultX, long defaultY)
         if (ownerView && ownerView->GetWindow()) {
             TRect b = owner->GetBounds();
             ownerView->GetWindow()->ViewRectToParentView(b);
+            // 48 units below the block's top; the window's placement keeps it
+            // inside the parent (the smaller of that and the window's current
+            // position would pin every new window to the parent's top).
             windowX = b.left;
-            windowY = b.top + 48 < defaultY ? b.top + 48 : defaultY;
+            windowY = b.top + 48;
         }
         return TPoint((int)windowX, (int)windowY);
     }

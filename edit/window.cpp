@@ -615,7 +615,7 @@ BOOL QVWindow::CaptureTick(void* argument)
     }
     if (w->scroller->AutoMode) {
         TPoint p;
-        ::GetCursorPos(&p);
+        seam::GetCursorPos(&p);
         w->ScreenToClient(p);
         TRect c = w->GetClientRect();
         if (p.x < c.left || p.y < c.top || p.x > c.right || p.y > c.bottom) w->EvMouseMove(0, p);
@@ -635,7 +635,7 @@ void QVWindow::EvRButtonDown(UINT, const TPoint& p)
     SendMessage(WM_INITMENUPOPUP, (WPARAM)menu, 0);
     TPoint s = p;
     ClientToScreen(s);
-    ::TrackPopupMenu(menu, TPM_RIGHTBUTTON, s.x, s.y, 0, HWindow, nullptr);
+    seam::TrackPopupMenu(menu, TPM_RIGHTBUTTON, s.x, s.y, HWindow);
 }
 
 void QVWindow::EvNCLButtonDown(UINT, const TPoint&)
@@ -751,10 +751,7 @@ QVMDIChildWindow::QVMDIChildWindow(TMDIClient* client, QVView* v, QVConfig* c)
     int caption = ::GetSystemMetrics(SM_CYCAPTION);
     int screenW = ::GetSystemMetrics(SM_CXSCREEN), screenH = ::GetSystemMetrics(SM_CYSCREEN);
     Attr.X = Attr.Y = g_cascade * caption;
-    // A screen lower than nine captions still cascades: the modulus is at least 1.
-    int modulus = caption > 0 ? (screenH / caption) / 9 : 1;
-    if (modulus < 1) modulus = 1;
-    g_cascade = (g_cascade + 1) % modulus;
+    g_cascade = (g_cascade + 1) % CascadeModulus(screenH, caption);
     Attr.W = screenW * 7 / 8;
     Attr.H = screenH * 7 / 8;
 }
@@ -767,6 +764,13 @@ QVMDIChildWindow::~QVMDIChildWindow()
 }
 
 void QVMDIChildWindow::ResetCascade() { g_cascade = 0; }
+
+int QVMDIChildWindow::CascadeModulus(int screenHeight, int captionHeight)
+{
+    // A screen lower than nine captions would divide by zero.
+    int modulus = captionHeight > 0 ? (screenHeight / captionHeight) / 9 : 1;
+    return modulus < 1 ? 1 : modulus;
+}
 
 const char* QVMDIChildWindow::GetClassName() { return QVWindow::GetClassName(); }
 

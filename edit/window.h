@@ -189,6 +189,8 @@ public:
 
     // The cascade counter of the program's MDI windows; tests start it afresh.
     static void ResetCascade();
+    // How many cascade steps fit the screen: at least 1.
+    static int CascadeModulus(int screenHeight, int captionHeight);
 
 protected:
     HWND PerformCreate(HMENU menuOrId) override { return TMDIChild::PerformCreate(menuOrId); }

@@ -44,4 +44,15 @@ using WinHelpFn = BOOL (*)(HWND window, const char* file, UINT command, ULONG_PT
 void SetWinHelp(WinHelpFn fn);
 BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data);
 
+// The pointer's position on the screen (GetCursorPos).
+using CursorPosFn = BOOL (*)(POINT* point);
+void SetCursorPosSource(CursorPosFn fn);
+BOOL GetCursorPos(POINT* point);
+
+// Pop-up menus tracked modally (TrackPopupMenu). A test's stand-in may read
+// the menu and post the command it chooses to the owner, as the system does.
+using TrackPopupMenuFn = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
+void SetTrackPopupMenu(TrackPopupMenuFn fn);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
+
 } // namespace seam

@@ -1,4 +1,5 @@
 #include "platform/tscroll.h"
+#include "platform/seams.h"
 #include "platform/twindow.h"
 
 namespace {
@@ -111,7 +112,7 @@ void TScroller::AutoScroll()
 {
     if (!AutoMode || !HasWindow()) return;
     TPoint p;
-    ::GetCursorPos(&p);
+    seam::GetCursorPos(&p);
     Window->ScreenToClient(p);
     TPoint s = AutoScrollStep(p);
     if (s.x || s.y) ScrollBy(s.x, s.y);
