@@ -96,6 +96,25 @@ TEST_F(ViewWindows, WithCloseChildWindowsOffHidingLeavesTheWindowOpen)
     TApplication::DeleteCondemned();
 }
 
+TEST_F(ViewWindows, ANestedWindowClosesItselfAndGoesAtTheNextIdlePoint)
+{
+    QVParentObject* block = AddBlock(view, 10, 10, 20, 20);
+    QVWindow* w = OpenChild(block);
+    ASSERT_NE(nullptr, w);
+    // Its own system menu's Close: the handler runs inside the window.
+    ::SendMessageA(w->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(Open(block));
+    EXPECT_FALSE(block->GetBlockFlags() & BlockWindowOpen);
+    EXPECT_TRUE(TApplication::IsCondemned(w));
+    TApplication::DeleteCondemned();
+    EXPECT_FALSE(TApplication::IsCondemned(w));
+    // Without privilege bit 1 it stays.
+    w = OpenChild(block);
+    testenv::LogOnLevel(0);
+    ::SendMessageA(w->HWindow, WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(Open(block));
+}
+
 TEST_F(ViewWindows, TheConfigurationsWindowTakesItsNestedWindowsAlong)
 {
     QVParentObject* outer = AddBlock(view, 10, 10, 20, 20);

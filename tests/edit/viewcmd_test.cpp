@@ -226,6 +226,16 @@ TEST_F(Commands, AMissingDeviceShowsItsErrorAndKeepsTheMode)
     EXPECT_EQ(MODE_EDIT, GetViewMode());
     EXPECT_EQ(0, Enabled(top, 206));
 
+    // A damaged file the same way: its box, nothing placed.
+    std::string broken = dir.file("Broken.dvc");
+    testenv::WriteFile(broken, std::string("Quorvantis Data File.") + std::string(700, '\x5a'));
+    testenv::ClearMessageBoxes();
+    view->InsertDeviceAt(broken.c_str(), 10, 10);
+    EXPECT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ("No Device", Field1());
+    EXPECT_EQ(MODE_EDIT, GetViewMode());
+    EXPECT_EQ(0, Enabled(top, 206));
+
     std::string dvc = Device("Mixer.dvc");
     EXPECT_TRUE(DropDeviceOnViewWindow(top->HWindow, 0, 0, dvc.c_str()));
     EXPECT_EQ(dvc, GetLastDevicePath().str());
