@@ -7,9 +7,10 @@
 #include <shellapi.h>
 
 class QVConfig;
-class QVWindow;
+class QVView;
 class QVUserCommand;
 class QVApprover;
+class TWindow;
 
 // The view windows' shared context menu; none until the menus exist.
 HMENU GetContextMenu();
@@ -20,9 +21,9 @@ bool HasControlModePrivilege();
 // The close check and Save As of a configuration's window.
 bool FileMenuClose(QVConfig* config);
 bool FileMenuSaveAs(QVConfig* config);
-// Printing the window's view and the printer setup.
-void PrintView(QVWindow* window);
-void PrinterSetup(QVWindow* window);
+// Printing the window's view and the printer setup, owned by the window.
+void PrintView(TWindow* window, QVView* view);
+void PrinterSetup(TWindow* window);
 // The main frame as the last link of a view window's chain.
 bool FrameExecute(QVUserCommand& command);
 bool FrameQuery(QVUserCommand& command, QVApprover& approver);

@@ -249,7 +249,7 @@ bool QVWindow::Execute(QVUserCommand& command)
             InsufficientPrivilege();
             return true;
         }
-        if (command.Id() == 110) PrintView(this);
+        if (command.Id() == 110) PrintView(this, view);
         else if (command.Id() == 111) PrinterSetup(this);
         else if (config && command.Id() == 112) FileMenuSave(config);
         else if (config) FileMenuSaveAs(config);

@@ -4,12 +4,21 @@
 #include <windows.h>
 #include <string>
 
+struct tagOFNA;
+
 namespace seam {
 
 // Modal message boxes. A test installs an answerer that records the call.
 using MessageBoxFn = int (*)(HWND owner, const char* text, const char* caption, UINT flags);
 void SetMessageBox(MessageBoxFn fn);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+
+// The common Open and Save As dialogs (GetOpenFileName, GetSaveFileName).
+// On failure error receives the extended error (CommDlgExtendedError), 0 when
+// the user cancelled.
+using FileDialogFn = BOOL (*)(bool save, tagOFNA* dialog, DWORD* error);
+void SetFileDialog(FileDialogFn fn);
+BOOL FileDialog(bool save, tagOFNA* dialog, DWORD* error);
 
 // Millisecond tick source (GetTickCount).
 using TickFn = DWORD (*)();

@@ -7,6 +7,8 @@
 #include <vector>
 
 class QVStatusBar;
+class QVTreeView;
+class QVSplitter;
 
 class QVMDIClient : public TMDIClient {
 public:
@@ -28,6 +30,10 @@ public:
     // New document windows open maximised: as the active child is, or as the
     // setting says when there is none.
     virtual bool IsMaximizeView();
+    // Creates the child, maximised when new document windows open so.
+    virtual TMDIChild* CreateMDIChild(TMDIChild* child);
+    // Command 101 and start-up: makes the terminal window or brings it up.
+    void ShowTerminal();
     virtual bool IsClosing() { return closing != 0; }
     virtual bool IsStartingUp() { return startingUp != 0; }
     bool Execute(QVUserCommand& command) override;
@@ -37,6 +43,14 @@ public:
     // Files handed over by a later copy of the program, in arrival order.
     const std::vector<RWCString>& ForwardedFiles() const { return forwarded; }
     QVStatusBar* StatusBar() const { return statusBar; }
+    QVTreeView* TreeView() const { return treeView; }
+    QVSplitter* Splitter() const { return splitter; }
+
+    // The tree view and the splitter at the left of the MDI client.
+    void ShowTreeView();
+    void HideTreeView();
+    void ToggleTreeView();
+    bool TreeShown() const { return treeShown != 0; }
 
 protected:
     const char* GetClassName() override;
@@ -54,6 +68,8 @@ protected:
     int closing = 0;
     int startingUp = 1;
     QVStatusBar* statusBar = nullptr;
+    QVTreeView* treeView = nullptr;
+    QVSplitter* splitter = nullptr;
     BYTE layingOut = 0;
     int helpUsed = 0;
     int disableCount = 0;

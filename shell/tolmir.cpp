@@ -1,6 +1,7 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
 #include "shell/security.h"
+#include "shell/terminal.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
 #include "document/block.h"
@@ -118,6 +119,7 @@ void QVApplication::InitInstance()
     InitViewModes();
     InitObjectModules();
     InitStyles();
+    TerminalStartUp();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
     LogOnDefaultUser();
@@ -132,6 +134,7 @@ void QVApplication::InitMainWindow()
 int QVApplication::TermInstance(int status)
 {
     QVcursorWait wait;
+    TerminalShutDown();
     SecurityShutDown();
     ExitObjectModules();
     ExitViewCommandLayer();

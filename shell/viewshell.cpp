@@ -1,6 +1,7 @@
-// The shell's services for the view windows and the view command layer. The
-// menus, the file menu, printing and the tree view come with their own
-// modules; until each arrives its services here answer nothing.
+// The shell's services for the view windows and the view command layer; the
+// file menu's Save As, printing and the frame's menu bar are their modules'
+// own. The menus come with their own module; until it arrives the context
+// menu is none.
 #include "edit/viewshell.h"
 #include "config/config.h"
 #include "link/qvexec.h"
@@ -8,9 +9,9 @@
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"
 #include "shell/frame.h"
+#include "shell/treeview.h"
 
 HMENU GetContextMenu() { return nullptr; }
-void SetFrameMenu(int) {}
 
 bool HasControlModePrivilege() { return HasPrivilege(1); }
 
@@ -20,11 +21,6 @@ bool FileMenuClose(QVConfig* config)
     PRECONDITION(config != NULL);
     return !config || config->CanClose() != 0;
 }
-
-bool FileMenuSaveAs(QVConfig*) { return false; }
-
-void PrintView(QVWindow*) {}
-void PrinterSetup(QVWindow*) {}
 
 bool FrameExecute(QVUserCommand& command) { return MainFrameWindow && MainFrameWindow->Execute(command); }
 
@@ -42,7 +38,16 @@ void FrameEvDropFiles(HDROP drop)
         ::DragFinish(drop);
 }
 
-bool TreeViewExists() { return false; }
-RWCString TreeDeviceFileForCommand(unsigned long) { return RWCString(); }
-void TreeAddFile(const char*) {}
-void TreeMarkMenuDirty() {}
+bool TreeViewExists() { return GetTreeView() != nullptr; }
+
+RWCString TreeDeviceFileForCommand(unsigned long id) { return QVTreeView::DeviceFileForCommand(static_cast<int>(id)); }
+
+void TreeAddFile(const char* path)
+{
+    if (QVTreeView* tree = GetTreeView()) tree->AddFile(RWCString(path ? path : ""));
+}
+
+void TreeMarkMenuDirty()
+{
+    if (QVTreeView* tree = GetTreeView()) tree->MarkMenuDirty();
+}

@@ -323,28 +323,27 @@ TEST_F(Commands, TheObjectKindMenuFollowsTheRegistry)
 
     HMENU popup = CreateObjectMenuPopup();
     ASSERT_NE(nullptr, popup);
-    ASSERT_GE(menu.Entries(), 4u);
-    // The kinds this build registers, in registry order, first.
-    const struct { unsigned short kind; const char* name; } known[] = {
-        {10, "Graphic"}, {11, "Label"}, {12, "Bitmap"}, {51, "Wireable parent"}};
-    size_t k = 0;
-    for (size_t i = 0; i < menu.Entries() && k < 4; ++i)
-        if (menu.Entry(i).kind == known[k].kind) {
-            EXPECT_EQ(known[k].name, menu.Entry(i).name.str());
-            char text[64] = "";
-            ::GetMenuStringA(popup, 210 + (UINT)i, text, sizeof text, MF_BYCOMMAND);
-            EXPECT_STREQ(known[k].name, text);
-            ASSERT_TRUE(menu.CreateObject(210 + (unsigned long)i, made));
-            ASSERT_NE(nullptr, made);
-            // "Label" and "Bitmap" are graphics with other defaults.
-            EXPECT_EQ(known[k].kind == 51 ? 51 : 10, made->GetShortHand());
-            delete made;
-            ++k;
-        }
-    EXPECT_EQ(4u, k);
-    for (size_t i = 1; i < menu.Entries(); ++i) EXPECT_LT(menu.Entry(i - 1).kind, menu.Entry(i).kind);
+    // The registry's rows with a menu name, in row order.
+    const struct { unsigned short kind; const char* name; const char* type; } kinds[] = {
+        {10, "Graphic", "Graphic"},          {11, "Label", "Graphic"},
+        {12, "Bitmap", "Graphic"},           {51, "Wireable parent", "Block"},
+        {52, "Algorithm", "Algorithm"},      {53, "Virtual parent", "Virtual Set"},
+        {60, "Control", "Control"},          {71, "Program Launcher", "Program Launcher"},
+    };
+    ASSERT_EQ(8u, menu.Entries());
+    for (size_t i = 0; i < 8; ++i) {
+        EXPECT_EQ(kinds[i].kind, menu.Entry(i).kind) << i;
+        EXPECT_EQ(kinds[i].name, menu.Entry(i).name.str()) << i;
+        char text[64] = "";
+        ::GetMenuStringA(popup, 210 + (UINT)i, text, sizeof text, MF_BYCOMMAND);
+        EXPECT_STREQ(kinds[i].name, text);
+        ASSERT_TRUE(menu.CreateObject(210 + (unsigned long)i, made)) << i;
+        ASSERT_NE(nullptr, made);
+        EXPECT_STREQ(kinds[i].type, made->GetTypeName()) << i;
+        delete made;
+    }
     unsigned long end = menu.EndId();
-    EXPECT_EQ(210 + menu.Entries(), end);
+    EXPECT_EQ(218ul, end);
     for (unsigned long id = end; id < 230; ++id) EXPECT_FALSE(menu.CreateObject(id, made)) << id;
     ::DestroyMenu(popup);
     // A second popup records the same range.
