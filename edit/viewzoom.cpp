@@ -6,6 +6,7 @@
 #include "link/qvglobal.h"
 #include "qv/qvassert.h"
 #include <algorithm>
+#include <functional>
 
 namespace {
 const ZoomRow ZoomTable[ZoomRows] = {
@@ -20,14 +21,7 @@ bool g_zoomRead = false;
 
 long Clamp(long v, long lo, long hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-void RestoreOne(QVWindow& w) { w.RestorePlacement(); }
-void AdjustOne(QVWindow& w)
-{
-    w.AdjustScroller();
-    if (w.HWindow) ::InvalidateRect(w.HWindow, nullptr, TRUE);
-}
-
-void VisitBelow(HWND parent, void (*fn)(QVWindow&))
+void VisitBelow(HWND parent, const std::function<void(QVWindow&)>& fn)
 {
     for (HWND h = ::GetWindow(parent, GW_CHILD); h; h = ::GetWindow(h, GW_HWNDNEXT)) {
         VisitBelow(h, fn);
@@ -267,9 +261,15 @@ bool QVWindow::CmZoom(QVUserCommand& command)
     g_zoomRead = true;
     WriteSettingInt("ZoomPercent", CurrentZoom().percent);
     if (HWND frame = GetMainWindowHandle()) {
-        // Every window is laid out before any of them repaints.
-        VisitBelow(frame, &RestoreOne);
-        VisitBelow(frame, &AdjustOne);
+        // Every window is laid out before any of them repaints: while they
+        // move and size, none adjusts its scroller (whose scrolling paints).
+        VisitBelow(frame, [](QVWindow& w) { ++w.layoutDepth; });
+        VisitBelow(frame, [](QVWindow& w) { w.RestorePlacement(); });
+        VisitBelow(frame, [](QVWindow& w) { --w.layoutDepth; });
+        VisitBelow(frame, [](QVWindow& w) {
+            w.AdjustScroller();
+            if (w.HWindow) ::InvalidateRect(w.HWindow, nullptr, TRUE);
+        });
     }
     return true;
 }

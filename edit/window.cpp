@@ -313,7 +313,9 @@ void QVWindow::EvSysCommand(UINT cmd, const TPoint&)
         }
     }
     if (cmd == CmWindowPropertiesId) {
-        if (view) view->CmWindowProperties();
+        // Through the view's row, which tests its privilege bit again.
+        QVUserCommand command(CmWindowPropertiesId);
+        if (view) view->Execute(command);
         return;
     }
     if (cmd == CmNextWindow) {

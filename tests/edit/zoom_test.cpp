@@ -192,7 +192,31 @@ TEST_F(ViewWindows, ZoomCommandsShowTheirTextsCheckTheCurrentRowAndReLayEveryWin
         v->SetWindowSize(100, 60);
         v->SetSizeMode(1);
     }
+    // Whatever paints after the zoom finds every window laid out already.
+    struct Probe : Fill {
+        Probe(std::vector<QVWindow*> ws) : Fill(0, 0, 30, 30, RGB(0, 128, 0)), windows(ws) {}
+        void Paint(PaintInfo* info) override
+        {
+            bool laidOut = true;
+            for (QVWindow* w : windows)
+                laidOut = laidOut && QVWindow::WindowToClientSize(w->GetWindowRect().Size()) ==
+                                         QVWindow::ViewToDevice(TSize(100, 60));
+            seen.push_back(laidOut);
+            Fill::Paint(info);
+        }
+        std::vector<QVWindow*> windows;
+        std::vector<bool> seen;
+    };
+    Probe* probe = new Probe({w1, w2});
+    QVObjectList probes = viewtest::ListOf({probe});
+    inner->GetChildView()->InsertObjects(probes);
+    Pump();
+    probe->seen.clear();
     Zoom(top, 625);
+    Pump();
+    ::UpdateWindow(w2->HWindow);
+    EXPECT_FALSE(probe->seen.empty());
+    for (bool laidOut : probe->seen) EXPECT_TRUE(laidOut);
     for (QVWindow* w : {w1, w2}) {
         TSize client = QVWindow::WindowToClientSize(w->GetWindowRect().Size());
         EXPECT_EQ(TSize(200, 120), client);
