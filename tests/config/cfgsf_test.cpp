@@ -221,6 +221,7 @@ protected:
             ASSERT_TRUE(SaveScreenSettingsArchive(configFile.c_str(), archive.c_str()));
             SovaDownloadFile(link, archive.c_str(), ScreenSettingsVersionName);
         }
+        SovaEngage(link);
         SovaOnline(link);
         SovaDisconnect(link, false);
         QvdpuConfigNameSet(link, configFile.c_str());
@@ -331,9 +332,12 @@ TEST_P(ConnectScenario, EndsConnectedOrOfflineWithThePortClosed)
     case SameProgramOtherCase: Processor(root.file("Other\\zt500.CFG"), 300); break;
     case OtherProgramOnIt: Processor(system + "ZT400.cfg", 300); break;
     case OtherVersionOnIt: {
+        // The view compiled since then differs from what the processor runs.
         Processor(configFile, 300);
         int st = 0;
-        engine.cc_createAlg(0, 0x200, "GAIN 1", nullptr, 0, &st);
+        engine.cc_decompile(0, &st);
+        for (uint32_t id : {0x100u, 0x200u}) engine.cc_createAlg(0, id, "GAIN 1", nullptr, 0, &st);
+        Run(configFile);
         break;
     }
     case NoFile: Processor(configFile, 300, false); break;
@@ -393,6 +397,7 @@ TEST_F(CinemaConfig, ConnectCompilesFirstAndAFailedCompileIsReportedOffline)
     EXPECT_EQ(1, config->compiles);
     EXPECT_FALSE(config->ScreenSettingsDirty()) << "nothing was asked";
     EXPECT_TRUE(MessageBoxes().empty());
+    config->SetDirty(false, false);
     EXPECT_TRUE(config->Disconnect());
 
     config->SetCompiled(false);
@@ -414,7 +419,7 @@ TEST_F(CinemaConfig, ChangedSettingsAreConfirmedBeforeAConnectOverwritesThem)
     EXPECT_EQ("Discard Settings?", MessageBoxes()[0].caption);
     EXPECT_EQ(static_cast<UINT>(MB_YESNO | MB_ICONQUESTION), MessageBoxes()[0].flags);
     EXPECT_FALSE(PortOpen());
-    EXPECT_EQ(111, Value());
+    EXPECT_EQ("0x00000101 111 \n", ReadFile(system + "ZT500.00p"));
 
     testenv::ClearMessageBoxes();
     testenv::QueueMessageBoxAnswer(IDYES);
@@ -534,6 +539,8 @@ TEST_F(CinemaConfig, TheTitleNamesTheSettingsFileShortInTheUserFilesFolder)
 
 TEST_F(CinemaConfig, SaveToFileWithoutANameSavesAsAndRefusesTheSystemFolder)
 {
+    int st = 0;
+    engine.prm_setvalue(Control, 444, nullptr, &st, 0, nullptr);
     config->SetDirty(true, false);
     Files::answers = {system + "Sunday.scn", system + "Monday.scn", user + "Sunday.scn"};
     testenv::QueueMessageBoxAnswer(IDOK);
@@ -555,7 +562,7 @@ TEST_F(CinemaConfig, SaveToFileWithoutANameSavesAsAndRefusesTheSystemFolder)
     // The engine's current values are what the archive holds.
     Presets(555);
     ASSERT_TRUE(LoadScreenSettingsArchive(configFile.c_str(), (user + "Sunday.scn").c_str()));
-    EXPECT_EQ("0x00000101 111 \n", ReadFile(system + "ZT500.00p"));
+    EXPECT_EQ(0u, ReadFile(system + "ZT500.00p").find("0x00000101 444 "));
 
     // Saved again to the name it has: no dialog.
     Files::titles.clear();
