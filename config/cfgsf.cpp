@@ -409,6 +409,7 @@ bool QVConfigScreenfolkvale::Disconnect()
 bool QVConfigScreenfolkvale::SetupSerialPort()
 {
     const char title[] = "Serial Port Setup";
+    SfFrame frame(title);
     SfFailure failure;
     bool done = Guarded(failure, [&] {
         if (IsConnected()) {
