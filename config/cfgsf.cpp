@@ -229,7 +229,7 @@ bool QVConfigScreenfolkvale::CompileForConnect(QVPMDialog& box)
 {
     CompileInfoPM reporter(this, linkA, &box);
     try {
-        return Compile() && IsCompiled();
+        return Compile(reporter) && IsCompiled();
     } catch (...) {
         return false;
     }

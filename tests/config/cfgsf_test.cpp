@@ -5,6 +5,8 @@
 // file dialogs go through the seams.
 #include "config/cfgscn.h"
 #include "config/cfgsf.h"
+#include "config/compinfo.h"
+#include "config/compobjs.h"
 #include "config/sersova.h"
 #include "document/view.h"
 #include "engine/dpuengine.h"
@@ -48,9 +50,10 @@ public:
         processorSettingsDirty = processor;
     }
     void SetSettingsFile(const std::string& path) { settingsFileName = path.c_str(); }
-    bool Compile() override
+    bool Compile(CompileInfo& reporter) override
     {
         ++compiles;
+        EXPECT_NE(nullptr, reporter.GetHWindow()) << "the wait box";
         if (compileWorks) stateA = ConfigCompiled;
         return compileWorks;
     }
@@ -651,7 +654,8 @@ TEST_F(CinemaConfig, NewWhileConnectedLeavesTheProcessorUnsavedSoClosingOffersIt
                                          "processor have not been saved"));
 
     // Off-line only the file is offered; No closes without saving.
-    EXPECT_TRUE(config->Disconnect() || true);
+    testenv::QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(config->Disconnect());
     config->SetDirty(true, false);
     Dialogs::Reset();
     Dialogs::queue.push_back({"Save Settings Before Closing?", IDNO});
@@ -771,4 +775,29 @@ TEST_F(CinemaConfig, SerialPortSetupAndProgramFlashDisconnectFirst)
     ASSERT_EQ(1u, MessageBoxes().size());
     EXPECT_EQ("Serial Port Setup", MessageBoxes()[0].caption);
     EXPECT_EQ("COM2 will be used the next time you connect to the cinema processor.", MessageBoxes()[0].text);
+}
+
+TEST_F(CinemaConfig, ConnectCompilesTheViewThroughTheEngineInsideItsWaitBox)
+{
+    // The configuration as the factory makes it, with the engine's compile.
+    int st = 0;
+    engine.cc_decompile(0, &st);
+    WriteFile(system + "ZT500.00p", "");
+    WriteFile(system + "ZT500.01s", "");
+    ASSERT_TRUE(SaveScreenSettingsArchive(configFile.c_str(), (system + "ZT500.def").c_str()));
+    config.reset();
+    std::unique_ptr<QVConfig> made(CreateConfiguration(configFile.c_str()));
+    auto* cinema = dynamic_cast<QVConfigScreenfolkvale*>(made.get());
+    ASSERT_NE(nullptr, cinema);
+    QVView* view = new QVView;
+    QVObjectList objects;
+    objects.append(new compobjs::Alg(0x12, "GAIN", 0, 0, 0, 0));
+    view->InsertObjects(objects);
+    made->AdoptView(view, nullptr);
+    ASSERT_FALSE(made->IsCompiled());
+    EXPECT_TRUE(cinema->Connect());
+    EXPECT_TRUE(made->IsCompiled());
+    EXPECT_TRUE(cinema->IsConnected());
+    EXPECT_TRUE(cinema->ProcessorSettingsDirty()) << "configured with the defaults";
+    EXPECT_EQ(std::vector<std::string>(), Captions());
 }
