@@ -471,9 +471,8 @@ TEST_F(CinemaConfig, CommandsFollowTheConnectionTheCompileAndTheNoSaveSwitch)
     EXPECT_EQ("110111000", enabled());
 
     // A link that cannot answer disables what depends on it.
-    DpuLink* none = nullptr;
     DeleteDpuLinks();
-    link = none;
+    link = nullptr;
     config.reset(new Cinema(configFile.c_str()));
     QVUserCommand command(801);
     Recorder item;
