@@ -1,5 +1,7 @@
 // Automatic device definition, numbering and up-rev of meters.
 #include "edit/viewauto.h"
+#include "edit/viewedit.h"
+#include "edit/window.h"
 #include "config/cfgmgr.h"
 #include "config/config.h"
 #include "document/classcast.h"
@@ -30,9 +32,13 @@ namespace {
 
 void Status(const char* text) { SetStatus(1, text, SB_IMAGE_NONE, 5, 0); }
 
-// The window a view's boxes belong to; none until the view has a window of
-// its own, and then the main frame stands in.
-TWindow* ViewOwnerWindow(QVView*) { return nullptr; }
+// The window a view's boxes belong to; the main frame stands in for a view
+// without one.
+TWindow* ViewOwnerWindow(QVView* view)
+{
+    QVWindow* window = view ? view->GetWindow() : nullptr;
+    return window;
+}
 
 HWND ViewOwnerHandle(QVView* view)
 {

@@ -1,5 +1,8 @@
 #include "edit/viewauto.h"
 #include "autotest.h"
+#include "edit/window.h"
+#include "link/qvexec.h"
+#include "support/users.h"
 #include <memory>
 
 using namespace autotest;
@@ -279,4 +282,58 @@ TEST(UpRevIdSet, HashAndBuckets)
     EXPECT_EQ(static_cast<unsigned>((0x12345678 >> 16) ^ 0x12345678), UpRevIdSet::Hash(0x12345678));
     long negative = -0x10000;
     EXPECT_EQ(static_cast<unsigned>(-1 ^ -0x10000), UpRevIdSet::Hash(negative));
+}
+
+namespace {
+struct Approval : QVApprover {
+    int enabled = -1;
+    void Enable(bool e) override { enabled = e; }
+    void Disable() override { enabled = 0; }
+    void Check(bool) override {}
+};
+class AutoCommands : public Fixture {
+protected:
+    void TearDown() override
+    {
+        testenv::LogOnLevel(4);
+        Fixture::TearDown();
+    }
+};
+} // namespace
+
+TEST_F(AutoCommands, TheViewWindowRunsThemForDevelopersOnly)
+{
+    QVView* view = Open({Label("DefaultLibrary=\"Main\"", 0, 1000, 30, 10, 901),
+                         Label("DefaultCategory=\"Amps\"", 40, 1000, 30, 10, 902),
+                         Label("DefaultRelease=\"R1\"", 80, 1000, 30, 10, 903), Label("Amp %A=7", 0, 0, 30, 10, 1),
+                         Label("Exclude", 90, 0, 50, 50, 3), Control(41, 3, 1, 100, 0, 2)});
+    ASSERT_NE(nullptr, view);
+    QVWindow* window = view->GetConfig()->GetWindow();
+    ASSERT_NE(nullptr, window);
+    for (unsigned long id : {202ul, 204ul, 205ul}) {
+        testenv::LogOnLevel(3);
+        Approval designer;
+        QVUserCommand query(id);
+        window->Query(query, designer);
+        EXPECT_EQ(0, designer.enabled) << id;
+        testenv::LogOnLevel(4);
+        Approval super;
+        window->Query(query, super);
+        EXPECT_EQ(1, super.enabled) << id;
+    }
+    view->SetMode(MODE_EDIT);
+    QVObjectList one;
+    one.append(Find(view, "Amp %A=7"));
+    view->SelectList(one, false);
+    QVUserCommand number(205), uprev(204), define(202);
+    EXPECT_TRUE(window->Execute(number));
+    EXPECT_NE(nullptr, Find(view, "Amp 7"));
+    EXPECT_TRUE(window->Execute(uprev));
+    QVControlObject* meter = dynamic_cast<QVControlObject*>(view->Objects().last());
+    ASSERT_NE(nullptr, meter);
+    EXPECT_NE(0, meter->GetControlFlags() & ControlUpRev);
+    EXPECT_TRUE(window->Execute(define));
+    EXPECT_TRUE(testenv::Exists(program.path() + "R1\\Amps\\Amp 7 Main.dvc"));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_EQ("1 devices auto defined.", Field(1));
 }
