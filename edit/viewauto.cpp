@@ -48,6 +48,14 @@ HWND ViewOwnerHandle(QVView* view)
 
 [[noreturn]] void DefineFails(const RWCString& text) { throw AutoDefineError{text}; }
 
+// The path as the system resolves it, upper-cased; empty when it cannot.
+std::string FullPath(const RWCString& path)
+{
+    char full[MAX_PATH * 2] = "";
+    DWORD n = ::GetFullPathNameA(path.data(), sizeof full, full, nullptr);
+    return n && n < sizeof full ? toUpper(RWCString(full)).str() : std::string();
+}
+
 RWCString Decimal(long long n) { return RWCString(std::to_string(n)); }
 
 } // namespace
@@ -324,10 +332,9 @@ void AutoDefiner::WriteDevice(const RWTValSlist<RWCString>& releases, const RWCS
         else path += " " + library + ".dvc";
         // The checks above keep the path below the program folder; this one
         // makes sure of it before anything is created.
-        char full[MAX_PATH * 2] = "";
-        DWORD n = ::GetFullPathNameA(path.data(), sizeof full, full, nullptr);
-        std::string base = toUpper(programDir).str(), at = toUpper(RWCString(n && n < sizeof full ? full : "")).str();
-        if (base.empty() || at.compare(0, base.size(), base) != 0) DefineFails("not a valid file name: " + path);
+        std::string base = FullPath(programDir), at = FullPath(path);
+        if (base.empty() || at.size() <= base.size() || at.compare(0, base.size(), base) != 0)
+            DefineFails("not a valid file name: " + path);
         for (const RWCString& l : levels) ::CreateDirectoryA(l.data(), nullptr);
         Status(path.data());
         if (wait && wait->WasCanceled()) DefineFails("user cancel");
