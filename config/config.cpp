@@ -1,6 +1,7 @@
 #include "config/config.h"
 #include "config/cfgdpu.h"
 #include "config/cfgmgr.h"
+#include "config/cfgv.h"
 #include "config/cfgopts.h"
 #include "config/cfgwin.h"
 #include "document/qvwfile.h"
@@ -51,7 +52,8 @@ QVConfig* CreateConfiguration(const char* name)
 {
     switch (GetPersonality()) {
     case 0: return new QVConfigTS(name);
-    // The processors' configurations come with their own modules.
+    case 2: return new QVConfigVextal(name);
+    // The cinema configuration comes with its own module.
     default: return nullptr;
     }
 }

@@ -196,6 +196,10 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         if (inLength < 4) return 46;
         hardwareFailure = Word(in, inLength, 0) != 0;
         return 0;
+    case DpuTestStatusBit4:
+        if (inLength < 4) return 46;
+        statusBit4 = Word(in, inLength, 0) != 0;
+        return 0;
     case DpuTestRunning:
         Run(BlockText(in, inLength));
         return 0;
@@ -203,6 +207,7 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         failStatus = 0;
         failCalls = 0;
         hardwareFailure = false;
+        statusBit4 = false;
         return 0;
     case DpuTestSova:
         return sova.ApplyAll(BlockText(in, inLength)).empty() ? 0 : 46;
@@ -294,6 +299,7 @@ int16_t DpuEngine::prm_setvalue(uint32_t id, int16_t value, char* text, int* sta
     if (Refuse(status, "prm_setvalue")) return -1;
     if (!Known(id)) { *status = 145; return -1; }
     Store(id, value, ValueText(value));
+    sova.ValueSet();
     CopyText(text, params[id].text);
     if (extra) *extra = 0;
     return value;
@@ -311,6 +317,7 @@ int16_t DpuEngine::prm_setstring(uint32_t id, char* string, int* status, uint32_
     int16_t value = end != given.c_str() ? static_cast<int16_t>(std::max(-32768L, std::min(32767L, v)))
                                          : Param(id).value;
     Store(id, value, given);
+    sova.ValueSet();
     CopyText(string, params[id].text);
     if (extra) *extra = 0;
     return value;
@@ -578,6 +585,7 @@ QVdpuStatus DpuEngine::Flags()
     s.SetFlag(DpuFlagCompiledRunning, state == Running && !hardwareFailure);
     s.SetFlag(DpuFlagMuted, params[AllMuteId].value > 0);
     s.SetFlag(DpuFlagHardwareFailure, hardwareFailure);
+    s.SetFlag(DpuFlagProcessor, statusBit4);
     s.SetFlag(DpuFlagLocked, lockOwner >= 0);
     s.SetFlag(DpuFlagLockedElsewhere, lockOwner >= 0 && lockOwner != caller);
     s.SetFlag(DpuFlagBusy, Busy());

@@ -27,6 +27,7 @@ enum {
                           // output-length status output-hex ("-" for none)
     DpuTestSovaLogClear = 10,
     DpuTestDiag = 11,     // in: "key=value" lines for the hardware tests (DpuDiagSim::Apply)
+    DpuTestStatusBit4 = 12, // in: u32 on; bit 4 of the first status byte
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
@@ -167,6 +168,7 @@ private:
     uint32_t progressPlace = 0;
     int lockOwner = -1;
     bool hardwareFailure = false;
+    bool statusBit4 = false;
 
     uint32_t sampleRate = 48000;
     uint32_t delayCompensation = 0;
