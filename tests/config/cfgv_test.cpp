@@ -10,6 +10,7 @@
 #include "engine/dpuengine.h"
 #include "link/dpulink.h"
 #include "link/dpustub.h"
+#include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "platform/seams.h"
@@ -569,4 +570,45 @@ TEST_F(VextalConfig, TheSoundFieldsFollowTheirOwnerAndADeadLinkShowsMuted)
     config.reset();
     EXPECT_EQ("", Field(7));
     EXPECT_EQ(SB_IMAGE_NONE, Image(7));
+}
+
+TEST_F(VextalConfig, TheLongOperationsSlowThePollClockOnEveryWayOut)
+{
+    StartPollTimer();
+    DWORD fast = PollTimerPeriod();
+    std::vector<DWORD> seen;
+    engine.onRequest = [&](uint32_t, uint32_t) { seen.push_back(PollTimerPeriod()); };
+    const struct {
+        const char* name;
+        std::function<bool()> run;
+        bool result;
+        size_t before; // requests asked before the operation starts
+    } ops[] = {
+        {"smooth mismatch", [&] { return config->Connect(0, 0, 1); }, false, 0},
+        {"connect", [&] { return config->Connect(0, 0, 0); }, true, 0},
+        {"save", [&] { return config->SaveToProcessor(); }, true, 1},
+        {"disconnect", [&] { return config->Disconnect(true); }, true, 1},
+    };
+    for (const auto& op : ops) {
+        seen.clear();
+        EXPECT_EQ(op.result, op.run()) << op.name;
+        ASSERT_GT(seen.size(), op.before) << op.name;
+        for (size_t i = op.before; i < seen.size(); ++i) EXPECT_GT(seen[i], fast) << op.name << " " << i;
+        EXPECT_EQ(fast, PollTimerPeriod()) << op.name;
+    }
+    engine.onRequest = nullptr;
+    StopPollTimer();
+}
+
+TEST_F(VextalConfig, AValueSetWhileOnlineMarksTheProcessorChanged)
+{
+    Online();
+    EXPECT_TRUE(Has("COM1Flag1=0"));
+    EXPECT_EQ(0, DpuSetValue(link, 0x101, 5, nullptr, nullptr));
+    EXPECT_TRUE(Has("COM1Flag1=1"));
+    EXPECT_TRUE(config->Disconnect(true));
+    EXPECT_EQ(0, DpuSetValue(link, 0x101, 6, nullptr, nullptr));
+    SovaSetSystemChanged(link, false);
+    EXPECT_EQ(0, DpuSetValue(link, 0x101, 7, nullptr, nullptr));
+    EXPECT_TRUE(Has("COM1Flag1=0")) << "off-line";
 }
