@@ -84,8 +84,8 @@ bool QVConfigVextal::Connect(int forceCompile, int showResults, int smooth)
 
             if (Compiles(forceCompile)) {
                 wait->Step("Compiling");
-                std::unique_ptr<CompileInfo> reporter(new CompileInfo(this, linkA));
-                if (!Compile()) {
+                std::unique_ptr<CompileInfoBox> reporter(new CompileInfoBox(this, linkA, "Compiling Configuration"));
+                if (!Compile(*reporter)) {
                     reporter->Show();
                     throw RWCString("Could not compile the configuration");
                 }

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -90,9 +91,10 @@ public:
 class Vextal : public QVConfigVextal {
 public:
     Vextal(const char* name, Engine* engine) : QVConfigVextal(name), engine(engine) {}
-    bool Compile() override
+    bool Compile(CompileInfo&) override
     {
         ++compiles;
+        boxShown = testenv::FindOwnWindow("Compiling Configuration") != nullptr;
         if (failCompile) return false;
         int st = 0;
         engine->cc_createAlg(0, 0x100, "GAIN 1", nullptr, 0, &st);
@@ -114,7 +116,22 @@ public:
     Engine* engine;
     int compiles = 0;
     bool failCompile = false;
+    bool boxShown = false;
 };
+
+// Presses OK in a status box that waits for it, and counts each by caption.
+std::map<std::string, int> g_acknowledged;
+void CALLBACK Acknowledge(HWND, UINT, UINT_PTR, DWORD)
+{
+    for (const char* title : {"Compiling Configuration", "Compile Results"}) {
+        HWND box = testenv::FindOwnWindow(title);
+        HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
+        if (ok && ::IsWindowVisible(ok)) {
+            ++g_acknowledged[title];
+            ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+}
 
 std::string g_trace;
 void Trace(const char* text) { g_trace += text; }
@@ -140,10 +157,13 @@ protected:
         ASSERT_TRUE(config->Save());
         g_trace.clear();
         terminalseam::SetWriteRecorder(&Trace);
+        g_acknowledged.clear();
+        acknowledger = ::SetTimer(nullptr, 0, 20, &Acknowledge);
         engine.Requests();
     }
     void TearDown() override
     {
+        ::KillTimer(nullptr, acknowledger);
         terminalseam::SetWriteRecorder(nullptr);
         config.reset();
         DeleteDpuLinks();
@@ -187,6 +207,7 @@ protected:
     testenv::TempDir dir;
     std::string view;
     std::unique_ptr<Vextal> config;
+    UINT_PTR acknowledger = 0;
 };
 
 const char Recreate[] = "2/1 2/4 2/2 3/9";
@@ -218,6 +239,8 @@ TEST_F(VextalConfig, ConnectBringsTheProcessorIntoStepByTheRequestTable)
     // Unconfigured: no query 2; disengage, install, engage.
     EXPECT_TRUE(config->Connect(0, 0, 0));
     EXPECT_EQ(1, config->compiles);
+    EXPECT_TRUE(config->boxShown);
+    EXPECT_EQ(nullptr, testenv::FindOwnWindow("Compiling Configuration")) << "closed after the compile";
     EXPECT_EQ(Seq({"3/4", Recreate, "3/7:1 1/19:2 3/2 3/5:0 3/5:1 3/1 3/3 1/19:1 1/15"}), engine.Requests());
     EXPECT_TRUE(config->IsOnline());
     EXPECT_TRUE(config->ProcessorSettingsDirty());
@@ -245,6 +268,8 @@ TEST_F(VextalConfig, ConnectBringsTheProcessorIntoStepByTheRequestTable)
     // The Compile command always compiles; a changed view compiles too.
     EXPECT_TRUE(config->CompileWithStatusBox());
     EXPECT_EQ(2, config->compiles);
+    EXPECT_EQ(1, g_acknowledged["Compile Results"]) << "results shown afterwards";
+    EXPECT_EQ(0, g_acknowledged["Compiling Configuration"]);
     config->Change();
     EXPECT_TRUE(config->Connect(0, 0, 0));
     EXPECT_EQ(3, config->compiles);
@@ -330,6 +355,7 @@ TEST_F(VextalConfig, CancelInTheWaitBoxStopsAtTheNextStep)
     EXPECT_FALSE(config->Connect(1, 0, 0));
     EXPECT_EQ("3/4 3/4", engine.Requests());
     EXPECT_EQ("Configuring Vextal Failed: Configuring Vextal failed: Could not compile the configuration.", Boxes());
+    EXPECT_EQ(1, g_acknowledged["Compiling Configuration"]) << "acknowledged first";
 }
 
 TEST_F(VextalConfig, ReconnectCheckProcessorAndPoll)
