@@ -5,6 +5,7 @@
 #include "qv/strtools.h"
 #include "qv/winfuncs.h"
 #include <windows.h>
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -94,6 +95,61 @@ void RemoveStalePresets(const RWCString& view, const std::vector<ZipExtraction>&
     }
 }
 
+// Files made in the folder for one unpacking; whatever is left of them goes
+// with the object.
+class ScratchFiles {
+public:
+    explicit ScratchFiles(const RWCString& folder) : folder(folder) {}
+    ~ScratchFiles()
+    {
+        for (const std::string& p : paths) ::DeleteFileA(p.c_str());
+    }
+    ScratchFiles(const ScratchFiles&) = delete;
+    ScratchFiles& operator=(const ScratchFiles&) = delete;
+    std::string Make()
+    {
+        char buffer[MAX_PATH];
+        if (!::GetTempFileNameA(folder.data(), "vxt", 0, buffer)) Fail(ZipStatusText(ZipErrCreate));
+        paths.push_back(buffer);
+        return buffer;
+    }
+    void Keep(const std::string& path) { paths.erase(std::remove(paths.begin(), paths.end(), path), paths.end()); }
+
+private:
+    RWCString folder;
+    std::vector<std::string> paths;
+};
+
+// One target of the unpacking: the member's file, and where the earlier
+// file waits until every target has been replaced.
+struct Replacement {
+    std::string target, fresh, aside;
+    bool hadTarget = false, placed = false;
+};
+
+// Puts every fresh file in place, all of them or, after a failure, none.
+void ReplaceAll(std::vector<Replacement>& list, ScratchFiles& scratch)
+{
+    for (size_t i = 0; i < list.size(); ++i) {
+        Replacement& r = list[i];
+        bool ok = true;
+        if (::GetFileAttributesA(r.target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            ok = ::MoveFileExA(r.target.c_str(), r.aside.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            r.hadTarget = ok;
+        }
+        if (ok) ok = r.placed = ::MoveFileExA(r.fresh.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+        if (ok) continue;
+        for (size_t j = i + 1; j-- > 0;) {
+            Replacement& back = list[j];
+            if (back.placed) ::DeleteFileA(back.target.c_str());
+            // An earlier file that cannot return stays under its scratch name.
+            if (back.hadTarget && !::MoveFileExA(back.aside.c_str(), back.target.c_str(), MOVEFILE_REPLACE_EXISTING))
+                scratch.Keep(back.aside);
+        }
+        Fail(RWCString(ZipStatusText(ZipErrReplace)) + ": " + r.target.c_str());
+    }
+}
+
 } // namespace
 
 void VextalCopyViewFile(const char* viewPath, const char* packagePath)
@@ -155,8 +211,22 @@ void ExtractVextalViewFile(RWCString& viewPath, const char* folder, const char* 
             if (SameText(list[i].path, target)) list.erase(list.begin() + static_cast<long>(i--));
         list.push_back(ZipExtraction{member, target});
     }
-    status = ZipExtractMembers(packagePath, list);
+    // Every member out under a scratch name first; the targets change only
+    // once all are out.
+    ScratchFiles scratch(dir);
+    std::vector<Replacement> replacements;
+    std::vector<ZipExtraction> out;
+    for (const ZipExtraction& x : list) {
+        Replacement r;
+        r.target = x.path;
+        r.fresh = scratch.Make();
+        r.aside = scratch.Make();
+        replacements.push_back(r);
+        out.push_back(ZipExtraction{x.member, r.fresh});
+    }
+    status = ZipExtractMembers(packagePath, out);
     if (status != ZipOk) Fail(ZipStatusText(status));
+    ReplaceAll(replacements, scratch);
     if (haveView) RemoveStalePresets(view, list);
     viewPath = view;
 }

@@ -243,3 +243,23 @@ TEST(VextalPackage, TheUploadFolderIsMadeOnceBesideTheProgramAndItsFileIsScratch
     seam::SetProgramFile("");
     ResetUploadDirectory();
 }
+
+TEST(VextalPackage, ATargetThatCannotBeReplacedPutsTheEarlierFilesBack)
+{
+    testenv::TempDir source, out;
+    std::string pak = source.file("Up.pak");
+    WriteFile(pak, Package({{"Plan.qvw", "new view"}, {"Plan.00p", "new preset"}}));
+    WriteFile(out.file("Plan.qvw"), "old view");
+    WriteFile(out.file("Plan.00p"), "old preset");
+    // Held open without sharing, the second target cannot move.
+    HANDLE held = ::CreateFileA(out.file("Plan.00p").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, held);
+    RWCString view("unchanged");
+    EXPECT_EQ(std::string(ZipStatusText(ZipErrReplace)) + ": " + out.file("Plan.00p"),
+              Raised([&] { ExtractVextalViewFile(view, out.path().c_str(), pak.c_str()); }));
+    ::CloseHandle(held);
+    EXPECT_EQ((std::map<std::string, std::string>{{"Plan.qvw", "old view"}, {"Plan.00p", "old preset"}}),
+              Files(out.path()))
+        << "no scratch left";
+    EXPECT_EQ("unchanged", view.str());
+}
