@@ -638,3 +638,42 @@ TEST_F(VextalConfig, AValueSetWhileOnlineMarksTheProcessorChanged)
     EXPECT_EQ(0, DpuSetValue(link, 0x101, 7, nullptr, nullptr));
     EXPECT_TRUE(Has("COM1Flag1=0")) << "off-line";
 }
+
+TEST_F(VextalConfig, FailuresAreReportedUnderTheOperationsName)
+{
+    // A code the engine had no room for.
+    Set("COM1RamCapacity=1");
+    EXPECT_FALSE(config->Connect(0, 0, 0));
+    EXPECT_EQ("Configuration Install Problem: The configuration is too large to fit.  Try removing some externally "
+              "controlled devices and try again.",
+              Boxes());
+    EXPECT_EQ(Seq({"3/4", Recreate, "3/7:1 1/19:2 3/2 3/5:0 3/4"}), engine.Requests());
+    Set("COM1RamCapacity=1048576");
+
+    // A failing download inside the save.
+    Online();
+    engine.failDevice = 1;
+    engine.failCommand = 9;
+    engine.failStatus = 627;
+    EXPECT_FALSE(config->SaveToProcessor());
+    EXPECT_EQ(std::string("Save To Processor Failed: Save To Processor failed: ") + GetErrorText(627) + ".", Boxes());
+
+    // CheckProcessor reports and answers false.
+    engine.failDevice = 3;
+    engine.failCommand = 7;
+    engine.failStatus = 46;
+    EXPECT_FALSE(config->CheckProcessor());
+    EXPECT_EQ(std::string("Checking Vextal Failed: Checking Vextal failed: ") + GetErrorText(46) + ".", Boxes());
+
+    // Disconnect reports a failing flag read and still goes off-line.
+    engine.Requests();
+    engine.failDevice = 1;
+    engine.failCommand = 17;
+    engine.failStatus = 46;
+    EXPECT_TRUE(config->Disconnect(false));
+    EXPECT_EQ(std::string("Disengage Current Configuration Failed: Disengage Current Configuration failed: ") +
+                  GetErrorText(46) + ".",
+              Boxes());
+    EXPECT_EQ("1/15 1/17:2 3/4", engine.Requests());
+    EXPECT_FALSE(config->IsOnline());
+}
