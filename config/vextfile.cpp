@@ -162,9 +162,10 @@ void VextalCopyViewFile(const char* viewPath, const char* packagePath)
              "this condition and then retry the operation.");
     // A package without its view would replace the processor's saved one
     // with nothing to open.
-    DWORD attributes = view.isNull() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(view.data());
+    RWCString viewFile = WithExt(view.data(), ".qvw");
+    DWORD attributes = view.isNull() ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(viewFile.data());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
-        Fail(RWCString("Cannot find ") + view);
+        Fail(RWCString("Cannot find ") + viewFile);
 
     RWCString backup = WithExt(packagePath, ".old");
     bool backedUp = FileExists(packagePath) && ::CopyFileA(packagePath, backup.data(), FALSE);
