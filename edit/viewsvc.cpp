@@ -76,38 +76,13 @@ void QVView::WireModeEnter() {}
 void QVView::WireModeLeave() {}
 void QVView::WireFeedback(TDC*) {}
 
-// Edit mode.
-void QVView::MoveButtonDown(long, long) {}
-void QVView::MoveMouseMove(long, long) {}
-void QVView::MoveButtonUp(long, long) {}
-void QVView::MoveCancel() {}
-void QVView::MoveDoubleClick(long, long) {}
-void QVView::MoveModeEnter() {}
-void QVView::MoveModeLeave() {}
-void QVView::MoveFeedback(TDC*) {}
-
-// Paste mode.
-void QVView::PasteButtonDown(long, long) {}
-void QVView::PasteButtonUp(long, long) {}
-void QVView::PasteCancel() {}
-void QVView::PasteModeEnter() {}
-void QVView::PasteModeLeave() {}
-
-// Paint mode.
-void QVView::PaintButtonDown(long, long) {}
-void QVView::PaintMouseMove(long, long) {}
-void QVView::PaintButtonUp(long, long) {}
-void QVView::PaintCancel() {}
-void QVView::PaintDoubleClick(long, long) {}
-void QVView::PaintModeEnter() {}
-void QVView::PaintModeLeave() {}
-
 // Keyboard entry.
 void QVView::TypingCancel() {}
 void QVView::TypingCommit() {}
 
 // The view's own window.
 void QVView::OpenWindow() {}
+void QVView::AutoSizeWindow() {}
 
 void QVView::CloseWindow()
 {
@@ -120,6 +95,7 @@ void WindowSetCaption(QVWindow*, const char*) {}
 void WindowAdjustScroller(QVWindow*) {}
 void WindowSetScrollerAutoMode(QVWindow*, bool) {}
 TDC* WindowGetViewDC(QVWindow*) { return nullptr; }
+HWND WindowHandle(QVWindow*) { return nullptr; }
 void WindowReleaseViewDC(QVWindow*, TDC*) {}
 void DeleteViewWindow(QVWindow*) {}
 void DeleteControlValueClipboard() {}
