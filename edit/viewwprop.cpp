@@ -4,6 +4,7 @@
 #include "document/view.h"
 #include "document/viewmode.h"
 #include "document/viewsvc.h"
+#include "edit/window.h"
 #include "link/winhelp.h"
 
 namespace {
@@ -12,8 +13,7 @@ const int StateIds[6] = {WindowPosAuto, WindowPosRemember, WindowPosFixed, Windo
 
 bool RunWindowDialog(QVWindow* window, int* states)
 {
-    (void)window;
-    WindowDialog dialog(nullptr, states);
+    WindowDialog dialog(window, states);
     return dialog.Execute() == IDOK;
 }
 
@@ -22,6 +22,8 @@ void FocusWindow(QVWindow* window)
     if (HWND h = WindowHandle(window)) ::SetFocus(h);
 }
 } // namespace
+
+HWND WindowHandle(QVWindow* window) { return window ? window->HWindow : nullptr; }
 
 DEFINE_RESPONSE_TABLE1(WindowDialog, TDialog)
     EV_COMMAND(WindowPropertiesHelp, CmHelp),
