@@ -1,0 +1,240 @@
+// The editing modes in view windows under the virtual display: sets dropped,
+// inserted and made by the object-kind menu placed; a drag through the
+// window's mouse messages; Window Properties, Prepare and Un-Prepare, their
+// undo, from keys and the system menu, recreating the window that runs them.
+#include "edit/wintest.h"
+#include "document/objwire.h"
+#include "document/undo.h"
+#include "edit/viewpast.h"
+#include "link/shellsvc.h"
+#include "support/dialogscript.h"
+#include <shlobj.h>
+#include <cstring>
+
+using namespace wintest;
+
+namespace {
+
+HDROP MakeDrop(const std::string& name, POINT at)
+{
+    size_t bytes = sizeof(DROPFILES) + name.size() + 2;
+    HGLOBAL g = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    DROPFILES* d = static_cast<DROPFILES*>(::GlobalLock(g));
+    d->pFiles = sizeof(DROPFILES);
+    d->pt = at;
+    memcpy(reinterpret_cast<char*>(d) + sizeof(DROPFILES), name.c_str(), name.size() + 1);
+    ::GlobalUnlock(g);
+    return static_cast<HDROP>(g);
+}
+
+class ModeWindows : public ViewWindows {
+protected:
+    RWCString NewestUndo() const { return config->NewestUndo() ? config->NewestUndo()->GetDescription() : RWCString(); }
+    int NewestMode() const
+    {
+        auto* u = dynamic_cast<UndoObject*>(config->NewestUndo());
+        return u ? u->Mode() : -1;
+    }
+    // A key pressed with Ctrl through the application's message handling.
+    bool CtrlKey(TApplication& app, BYTE vk)
+    {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = 0x80;
+        ::SetKeyboardState(keys);
+        MSG msg = {::GetFocus(), WM_KEYDOWN, vk, 1};
+        bool taken = app.ProcessAppMsg(msg);
+        keys[VK_CONTROL] = 0;
+        ::SetKeyboardState(keys);
+        return taken;
+    }
+};
+
+} // namespace
+
+TEST_F(ModeWindows, DroppedInsertedAndNewObjectsAreEachPlaced)
+{
+    std::string dvc = dir.file("Amp.dvc");
+    cfgtest::WriteView(dvc, 7);
+    SetFocusView(view);
+    view->ChangeMode(MODE_EDIT);
+    size_t count = view->Objects().entries();
+    ::SendMessageA(top->HWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(MakeDrop(dvc, POINT{30, 40})), 0);
+    ASSERT_EQ(count + 1, view->Objects().entries());
+    EXPECT_EQ(MODE_EDIT, GetViewMode());
+    EXPECT_EQ(nullptr, pasteready);
+    EXPECT_EQ(RWCString("add device"), NewestUndo());
+    EXPECT_EQ("Inserted", frame.Field(1));
+
+    // Insert (206) parks the last device; the next click places it.
+    QVUserCommand insert(206);
+    ASSERT_TRUE(top->Execute(insert));
+    EXPECT_EQ(MODE_PASTE, GetViewMode());
+    EXPECT_EQ("Select Location", frame.Field(1));
+    view->ButtonDown(200, 100);
+    ASSERT_EQ(count + 2, view->Objects().entries());
+    EXPECT_EQ(TPoint(201, 99), TPoint(view->Objects().last()->GetBounds().left, view->Objects().last()->GetBounds().top));
+    EXPECT_EQ(RWCString("add device"), NewestUndo());
+    EXPECT_EQ(MODE_EDIT, NewestMode());
+
+    // An object-kind item the same way.
+    InitObjectModules();
+    HMENU popup = CreateObjectMenuPopup();
+    QVUserCommand graphic(210);
+    ASSERT_TRUE(top->Execute(graphic));
+    EXPECT_EQ(MODE_PASTE, GetViewMode());
+    view->ButtonDown(300, 150);
+    EXPECT_EQ(count + 3, view->Objects().entries());
+    EXPECT_STREQ("Graphic", view->Objects().last()->GetTypeName());
+    EXPECT_EQ(RWCString("add object"), NewestUndo());
+    EXPECT_EQ(3u, config->UndoCount());
+    ::DestroyMenu(popup);
+    view->ChangeMode(MODE_GESTURE);
+    ExitObjectModules();
+}
+
+TEST_F(ModeWindows, ADragThroughTheWindowMovesADeviceWithItsWires)
+{
+    IniWriteString("Tolmir", "ObjectMoveDelay", "0");
+    viewtest::Device* a = new viewtest::Device(30, 30, {501});
+    viewtest::Device* b = new viewtest::Device(150, 30, {502});
+    QVObjectList list = viewtest::ListOf({a, b, new QVWireObject(501, 502)});
+    view->InsertObjects(list);
+    view->ChangeMode(MODE_EDIT);
+    top->SetFocus();
+    Pump();
+    ASSERT_EQ(view, GetFocusView());
+    TPoint at = top->ViewToClient(TPoint(40, 40));
+    ::SendMessageA(top->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::SendMessageA(top->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y + 30));
+    ::SendMessageA(top->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 20, at.y + 30));
+    Pump();
+    TPoint moved(a->GetBounds().left, a->GetBounds().top);
+    EXPECT_NE(TPoint(30, 30), moved);
+    EXPECT_EQ("Object moved", frame.Field(1));
+    EXPECT_EQ(RWCString("move"), NewestUndo());
+    config->Undo();
+    EXPECT_EQ(TPoint(30, 30), TPoint(a->GetBounds().left, a->GetBounds().top));
+    IniWriteString("Tolmir", "ObjectMoveDelay", nullptr);
+}
+
+TEST_F(ModeWindows, WindowPropertiesOnlyForChildViewsInEditMode)
+{
+    view->ChangeMode(MODE_EDIT);
+    EXPECT_FALSE(view->CanEditWindowProperties());
+    QVParentObject* block = AddBlock(view, 10, 10, 60, 40);
+    QVWindow* w = OpenChild(block);
+    ASSERT_NE(nullptr, w);
+    QVView* child = block->GetChildView();
+    EXPECT_TRUE(child->CanEditWindowProperties());
+    view->ChangeMode(MODE_GESTURE);
+    EXPECT_FALSE(child->CanEditWindowProperties());
+    view->ChangeMode(MODE_EDIT);
+
+    // OK without a change still records; the dialog shows the modes.
+    child->SetPositionMode(1);
+    child->SetSizeMode(0);
+    bool remembered = false, sizeable = false;
+    testenv::DialogScript script;
+    script.On("Window Properties", [&](HWND d) {
+        remembered = ::IsDlgButtonChecked(d, 101) == BST_CHECKED;
+        sizeable = ::IsDlgButtonChecked(d, 110) == BST_CHECKED;
+        ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    child->CmWindowProperties();
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(remembered);
+    EXPECT_TRUE(sizeable);
+    EXPECT_EQ(RWCString("Window Properties"), NewestUndo());
+    EXPECT_EQ(MODE_EDIT, NewestMode());
+    EXPECT_EQ(1, child->PositionMode());
+    EXPECT_EQ(block->GetChildView()->GetWindow(), w);
+
+    // Cancel records nothing.
+    size_t undos = config->UndoCount();
+    testenv::DialogScript cancel;
+    cancel.On("Window Properties", [](HWND d) {
+        ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    child->CmWindowProperties();
+    EXPECT_EQ(undos, config->UndoCount());
+    TApplication::DeleteCondemned();
+}
+
+TEST_F(ModeWindows, KeysAndTheSystemMenuRecreateTheWindowThatRunsThem)
+{
+    TApplication app("keys");
+    view->ChangeMode(MODE_EDIT);
+    QVParentObject* block = AddBlock(view, 10, 10, 60, 40);
+    Fill* inside = new Fill(0, 0, 90, 50, RGB(0, 0, 255));
+    QVObjectList list = viewtest::ListOf({inside});
+    block->GetChildView()->InsertObjects(list);
+    QVWindow* w = OpenChild(block);
+    ASSERT_NE(nullptr, w);
+    QVView* child = block->GetChildView();
+    child->SetPositionMode(1);
+    child->SetSizeMode(0);
+    child->SetWindowSize(300, 200);
+    w->SetFocus();
+    Pump();
+
+    // Ctrl+Q: Prepare.
+    EXPECT_TRUE(CtrlKey(app, 'Q'));
+    QVWindow* prepared = child->GetWindow();
+    ASSERT_NE(nullptr, prepared);
+    EXPECT_NE(w, prepared);
+    EXPECT_TRUE(TApplication::IsCondemned(w));
+    EXPECT_EQ(prepared->HWindow, ::GetFocus());
+    EXPECT_EQ(0, child->PositionMode());
+    EXPECT_EQ(1, child->SizeMode());
+    EXPECT_EQ(TSize(90, 50), child->WindowSize());
+    EXPECT_EQ(RWCString("Window Prepare"), NewestUndo());
+    Pump();
+    TApplication::DeleteCondemned();
+
+    // Ctrl+Z in the new window: the old modes, size and mode come back.
+    view->ChangeMode(MODE_WIRE);
+    prepared->SetFocus();
+    Pump();
+    EXPECT_TRUE(CtrlKey(app, 'Z'));
+    QVWindow* undone = child->GetWindow();
+    ASSERT_NE(nullptr, undone);
+    EXPECT_TRUE(TApplication::IsCondemned(prepared));
+    EXPECT_EQ(1, child->PositionMode());
+    EXPECT_EQ(0, child->SizeMode());
+    EXPECT_EQ(TSize(300, 200), child->WindowSize());
+    EXPECT_EQ(MODE_EDIT, GetViewMode());
+    Pump();
+    TApplication::DeleteCondemned();
+
+    // Ctrl+R: Un-Prepare.
+    undone->SetFocus();
+    Pump();
+    EXPECT_TRUE(CtrlKey(app, 'R'));
+    QVWindow* unprepared = child->GetWindow();
+    ASSERT_NE(nullptr, unprepared);
+    EXPECT_TRUE(TApplication::IsCondemned(undone));
+    EXPECT_EQ(0, child->SizeMode());
+    EXPECT_EQ(RWCString("Window Un-Prepare"), NewestUndo());
+    Pump();
+    TApplication::DeleteCondemned();
+
+    // 153 from the system menu: the automatic position recreates the window.
+    testenv::DialogScript script;
+    script.On("Window Properties", [](HWND d) {
+        ::CheckRadioButton(d, 100, 102, 100);
+        ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    ::SendMessageA(unprepared->HWindow, WM_SYSCOMMAND, 153, 0);
+    EXPECT_TRUE(script.Done());
+    QVWindow* last = child->GetWindow();
+    ASSERT_NE(nullptr, last);
+    EXPECT_TRUE(TApplication::IsCondemned(unprepared));
+    EXPECT_EQ(last->HWindow, ::GetFocus());
+    EXPECT_EQ(RWCString("Window Properties"), NewestUndo());
+    Pump();
+    TApplication::DeleteCondemned();
+}
