@@ -10,6 +10,7 @@
 #include "link/shellsvc.h"
 #include "link/winhelp.h"
 #include "qv/qvassert.h"
+#include "qv/qverror.h"
 #include "qv/winfuncs.h"
 #include <climits>
 
@@ -138,10 +139,12 @@ void QVView::PasteButtonDown(long x, long y)
             for (QVObject* o : placed) o->Move(&move);
             try {
                 InsertNewObjects(placed);
-            } catch (...) {
+            } catch (const QVerror& e) {
+                // Refused before any id changed: nothing is placed.
                 placed.clearAndDestroy();
                 Status("");
-                throw;
+                ShowErrorBox(e, WindowHandle(window), MB_OK | MB_ICONEXCLAMATION);
+                return;
             }
             AddUndo(new UndoInsertObject(this, placed, label, MODE_EDIT));
             Status("Inserted");
@@ -161,12 +164,13 @@ void QVView::PasteButtonDown(long x, long y)
             RemoveDangling(oldList);
             try {
                 InsertNewObjects(newList);
-            } catch (...) {
+            } catch (const QVerror& e) {
                 // The old group goes back as it was.
                 placed.clearAndDestroy();
                 InsertObjects(oldList);
                 Status("");
-                throw;
+                ShowErrorBox(e, WindowHandle(window), MB_OK | MB_ICONEXCLAMATION);
+                return;
             }
 
             QVObjectList clones;
