@@ -7,6 +7,7 @@
 #include "document/undo.h"
 #include "edit/viewpast.h"
 #include "link/shellsvc.h"
+#include "platform/seams.h"
 #include "support/dialogscript.h"
 #include <shlobj.h>
 #include <cstring>
@@ -151,15 +152,27 @@ TEST_F(ModeWindows, WindowPropertiesOnlyForChildViewsInEditMode)
     EXPECT_EQ(1, child->PositionMode());
     EXPECT_EQ(block->GetChildView()->GetWindow(), w);
 
-    // Cancel records nothing.
+    // Help asks for its topic, quietly without a help file; Cancel records nothing.
+    static std::string topic;
+    topic.clear();
+    seam::SetWinHelp([](HWND, const char*, UINT, ULONG_PTR data) -> BOOL {
+        topic = reinterpret_cast<const char*>(data);
+        return FALSE;
+    });
+    testenv::ClearMessageBoxes();
     size_t undos = config->UndoCount();
     testenv::DialogScript cancel;
     cancel.On("Window Properties", [](HWND d) {
+        ::SendMessageA(d, WM_COMMAND, 9, 0);
         ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
         return true;
     });
     child->CmWindowProperties();
+    seam::SetWinHelp(nullptr);
+    EXPECT_EQ("Window Properties Dialog", topic);
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
     EXPECT_EQ(undos, config->UndoCount());
+    EXPECT_EQ(w, child->GetWindow());
     TApplication::DeleteCondemned();
 }
 
