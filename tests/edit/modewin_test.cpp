@@ -251,3 +251,39 @@ TEST_F(ModeWindows, KeysAndTheSystemMenuRecreateTheWindowThatRunsThem)
     Pump();
     TApplication::DeleteCondemned();
 }
+
+TEST_F(ModeWindows, TheOutlinesOfADragSurviveARepaint)
+{
+    IniWriteString("Tolmir", "ObjectMoveDelay", nullptr);
+    viewtest::Item* item = new viewtest::Item(30, 30, 30, 30);
+    QVObjectList list = viewtest::ListOf({item});
+    view->InsertObjects(list);
+    view->ChangeMode(MODE_EDIT);
+    top->SetFocus();
+    Pump();
+    TPoint at = top->ViewToClient(TPoint(40, 40));
+    ::SendMessageA(top->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::SendMessageA(top->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 60, at.y));
+    // The objects wait for the delay; the outline's left edge stands at 90.
+    EXPECT_EQ(30, item->GetBounds().left);
+    TPoint edge = top->ViewToClient(TPoint(90, 45));
+    TPoint clear = top->ViewToClient(TPoint(100, 45));
+    auto pixel = [&](const TPoint& p) {
+        HDC dc = ::GetDC(top->HWindow);
+        COLORREF c = ::GetPixel(dc, p.x, p.y);
+        ::ReleaseDC(top->HWindow, dc);
+        return c;
+    };
+    COLORREF background = pixel(clear);
+    EXPECT_EQ(background ^ 0x00FFFFFF, pixel(edge));
+    ::InvalidateRect(top->HWindow, nullptr, FALSE);
+    ::UpdateWindow(top->HWindow);
+    EXPECT_EQ(background ^ 0x00FFFFFF, pixel(edge));
+    EXPECT_EQ(background, pixel(clear));
+    ::SendMessageA(top->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 60, at.y));
+    Pump();
+    EXPECT_EQ(90, item->GetBounds().left);
+    // Once released, the outline is gone.
+    ::UpdateWindow(top->HWindow);
+    EXPECT_EQ(1u, config->UndoCount());
+}
