@@ -3,6 +3,7 @@
 // the undo of both.
 #include "edit/modetest.h"
 #include "edit/viewpast.h"
+#include "document/objctrl.h"
 #include "document/qvwfile.h"
 #include <memory>
 
@@ -226,4 +227,18 @@ TEST_F(Paste, EachPlacementHasIdsOfItsOwn)
     long n2 = NodeId(dynamic_cast<QVHierarchialParentObject*>(second[0]), 0, 0);
     EXPECT_NE(0, n1);
     EXPECT_NE(n1, n2);
+}
+
+TEST_F(Paste, AControlBoundOutsideTheSetKeepsItsParameterId)
+{
+    auto* control = dynamic_cast<QVControlObject*>(CreateShortHand(60));
+    ASSERT_NE(nullptr, control);
+    ASSERT_TRUE(control->SetIds(0, 0, 12, 3));
+    long parameter = control->GetId(RegKindControl);
+    ASSERT_NE(0, parameter);
+    Pending({control});
+    view->ButtonDown(30, 30);
+    ASSERT_TRUE(view->Objects().contains(control));
+    EXPECT_EQ(parameter, control->GetId(RegKindControl));
+    EXPECT_EQ(12, control->GetId(RegKindAlgorithm));
 }
