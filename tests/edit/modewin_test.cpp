@@ -192,6 +192,7 @@ TEST_F(ModeWindows, KeysAndTheSystemMenuRecreateTheWindowThatRunsThem)
     child->SetWindowSize(300, 200);
     w->SetFocus();
     Pump();
+    std::string before = viewtest::StreamOf(child);
 
     // Ctrl+Q: Prepare.
     EXPECT_TRUE(CtrlKey(app, 'Q'));
@@ -221,6 +222,7 @@ TEST_F(ModeWindows, KeysAndTheSystemMenuRecreateTheWindowThatRunsThem)
     EXPECT_EQ(MODE_EDIT, GetViewMode());
     Pump();
     TApplication::DeleteCondemned();
+    EXPECT_EQ(before, viewtest::StreamOf(child));
 
     // Ctrl+R: Un-Prepare.
     undone->SetFocus();

@@ -160,3 +160,19 @@ TEST_F(Move, ARightwardMoveWidensTheExtent)
     EXPECT_EQ(TPoint(99, 9), TopLeft(i));
     EXPECT_EQ(109, view->Extent().cx);
 }
+
+TEST_F(Move, ADoubleClickOpensWhatCanOpen)
+{
+    struct Opener : Item {
+        Opener(long x, long y) : Item(x, y) { yes.insert(QueryCanOpen); }
+        void Gesture(GestureInfo* g) override { operations.push_back(g->operation); }
+        std::vector<int> operations;
+    };
+    Opener* a = new Opener(0, 0);
+    Item* b = new Item(30, 0);
+    PlaceAsIs({a, b});
+    QVObjectList both = ListOf({a, b});
+    view->SelectList(both, false);
+    view->DoubleClick(5, 5);
+    EXPECT_EQ(std::vector<int>{5}, a->operations);
+}
