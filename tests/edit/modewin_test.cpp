@@ -1,9 +1,10 @@
 // The editing modes in view windows under the virtual display: sets dropped,
-// inserted and made by the object-kind menu placed; a drag through the
-// window's mouse messages; Window Properties, Prepare and Un-Prepare, their
+// inserted and made by the object-kind menu placed; a drag with the real
+// mouse; Window Properties, Prepare and Un-Prepare, their
 // undo, from keys and the system menu, recreating the window that runs them.
 #include "edit/wintest.h"
 #include "document/objwire.h"
+#include "document/painttest.h"
 #include "document/undo.h"
 #include "edit/viewpast.h"
 #include "link/shellsvc.h"
@@ -94,29 +95,67 @@ TEST_F(ModeWindows, DroppedInsertedAndNewObjectsAreEachPlaced)
     ExitObjectModules();
 }
 
-TEST_F(ModeWindows, ADragThroughTheWindowMovesADeviceWithItsWires)
+// A drag with the system's own mouse: the pointer pressed, moved and
+// released on the screen.
+TEST_F(ModeWindows, ARealMouseDragMovesADeviceWithItsWire)
 {
     IniWriteString("Tolmir", "ObjectMoveDelay", "0");
-    viewtest::Device* a = new viewtest::Device(30, 30, {501});
-    viewtest::Device* b = new viewtest::Device(150, 30, {502});
-    QVObjectList list = viewtest::ListOf({a, b, new QVWireObject(501, 502)});
+    painttest::ObjectModules modules;
+    auto device = [](long ins, long outs, long x, long y) {
+        auto* d = dynamic_cast<QVHierarchialParentObject*>(CreateShortHand(51));
+        d->SetCount(0, ins);
+        d->SetCount(2, outs);
+        d->RectifyNodes();
+        MoveInfo to = {1, x, y, 1, 1, 0};
+        d->Move(&to);
+        return d;
+    };
+    QVHierarchialParentObject* a = device(0, 1, 30, 30);
+    QVHierarchialParentObject* b = device(1, 0, 200, 30);
+    QVObjectList devices = viewtest::ListOf({a, b});
+    view->InsertNewObjects(devices);
+    QVWireObject* wire = new QVWireObject(a->Nodes(2).first()->GetId(RegKindNode), b->Nodes(0).first()->GetId(RegKindNode));
+    QVObjectList list = viewtest::ListOf({wire});
     view->InsertObjects(list);
     view->ChangeMode(MODE_EDIT);
+    ::SetForegroundWindow(frame.frame->HWindow);
     top->SetFocus();
     Pump();
-    ASSERT_EQ(view, GetFocusView());
-    TPoint at = top->ViewToClient(TPoint(40, 40));
-    ::SendMessageA(top->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    ::SendMessageA(top->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 20, at.y + 30));
-    ::SendMessageA(top->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 20, at.y + 30));
-    Pump();
-    TPoint moved(a->GetBounds().left, a->GetBounds().top);
-    EXPECT_NE(TPoint(30, 30), moved);
+    TRect wireWas = wire->GetBounds();
+    TPoint from = top->ViewToClient(TPoint(40, 40)), to = top->ViewToClient(TPoint(40, 100));
+    top->ClientToScreen(from);
+    top->ClientToScreen(to);
+    auto send = [](DWORD flags) {
+        INPUT in = {};
+        in.type = INPUT_MOUSE;
+        in.mi.dwFlags = flags;
+        ::SendInput(1, &in, sizeof in);
+        Pump();
+        ::Sleep(30);
+        Pump();
+    };
+    ::SetCursorPos(from.x, from.y);
+    send(MOUSEEVENTF_MOVE);
+    send(MOUSEEVENTF_LEFTDOWN);
+    for (int i = 1; i <= 4; ++i) {
+        ::SetCursorPos(from.x, from.y + (to.y - from.y) * i / 4);
+        send(MOUSEEVENTF_MOVE);
+    }
+    send(MOUSEEVENTF_LEFTUP);
+    testenv::PumpUntil([&] { return !view->IsBusy(); }, 2000);
+    EXPECT_EQ(TPoint(30, 90), TPoint(a->GetBounds().left, a->GetBounds().top));
+    EXPECT_NE(wireWas, wire->GetBounds());
     EXPECT_EQ("Object moved", frame.Field(1));
     EXPECT_EQ(RWCString("move"), NewestUndo());
     config->Undo();
     EXPECT_EQ(TPoint(30, 30), TPoint(a->GetBounds().left, a->GetBounds().top));
+    EXPECT_EQ(wireWas, wire->GetBounds());
     IniWriteString("Tolmir", "ObjectMoveDelay", nullptr);
+    view->ChangeMode(MODE_GESTURE);
+    // Gone before the node pictures are.
+    QVObjectList all = viewtest::ListOf({a, b, wire});
+    view->RemoveObjects(all);
+    all.clearAndDestroy();
 }
 
 TEST_F(ModeWindows, WindowPropertiesOnlyForChildViewsInEditMode)
