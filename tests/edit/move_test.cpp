@@ -176,3 +176,21 @@ TEST_F(Move, ADoubleClickOpensWhatCanOpen)
     view->DoubleClick(5, 5);
     EXPECT_EQ(std::vector<int>{5}, a->operations);
 }
+
+TEST_F(Move, AViewDeletedDuringADragLeavesNoActionBehind)
+{
+    IniWriteString("Tolmir", "ObjectMoveDelay", nullptr);
+    QVView* other = new QVView;
+    Item* i = new Item(9, 9);
+    QVObjectList one = ListOf({i});
+    other->InsertObjects(one);
+    other->SetSelected(i, true);
+    other->MoveButtonDown(10, 10);
+    int actions = PollTimerActionCount();
+    other->MoveMouseMove(40, 10);
+    EXPECT_EQ(actions + 1, PollTimerActionCount());
+    delete other;
+    EXPECT_EQ(actions, PollTimerActionCount());
+    testenv::AdvanceTicks(500);
+    PollTimerTick();
+}
