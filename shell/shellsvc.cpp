@@ -8,10 +8,6 @@ void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword)
 {
     if (frame) frame->HelpOnKeyword(keyword);
 }
-void DXFexportRectangle(DXFexport*, int, int, int, int) {}
-void DXFexportLine(DXFexport*, int, int, int, int) {}
-void DXFexportPolygon(DXFexport*, const POINT*, int) {}
-void DXFexportText(DXFexport*, int, int, int, const char*) {}
 
 void FrameEnableFrame(QVFrameWindow* frame, bool enable)
 {
