@@ -2,3 +2,4 @@
 #include "shell/viewwinsvc.h"
 
 bool DropDeviceOnViewWindow(HWND, int, int, const char*) { return false; }
+bool IsViewWindowHandle(HWND) { return false; }
