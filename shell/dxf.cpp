@@ -1,6 +1,7 @@
 #include "shell/dxf.h"
 #include "document/object.h"
 #include "document/view.h"
+#include "edit/window.h"
 #include "link/filebrws.h"
 #include "link/shellsvc.h"
 #include "link/winhelp.h"
@@ -251,4 +252,10 @@ void ExportViewDxf(QVView* view, HWND owner)
     } catch (QVerror& e) {
         ShowMessageBox(nullptr, e.text.data(), "File Error", MB_OK);
     }
+}
+
+void QVView::ExportDxf()
+{
+    QVWindow* owner = GetWindow();
+    ExportViewDxf(this, owner ? owner->HWindow : nullptr);
 }

@@ -1,5 +1,4 @@
-// Shell services the lower subsystems call: the frame's, and the DXF writer's
-// until that module arrives.
+// Shell services the lower subsystems call: the frame's and the terminal's.
 #include "link/shellsvc.h"
 #include "shell/frame.h"
 #include "shell/terminal.h"
