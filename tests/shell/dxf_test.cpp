@@ -6,6 +6,8 @@
 #include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/testobjs.h"
+#include "link/qvexec.h"
+#include "support/users.h"
 #include "link/shellsvc.h"
 #include "platform/seams.h"
 #include "qv/qverror.h"
@@ -167,6 +169,7 @@ protected:
         view.Attach(&record);
         seam::SetFileDialog(&AnswerDialog);
         g_dialogs = 0;
+        testenv::LogOnLevel(3);
     }
     void TearDown() override
     {
@@ -209,7 +212,9 @@ TEST_F(DxfCommand, ExportsEveryObjectOfTheViewToTheChosenFile)
     TSize extent = view.Extent();
 
     g_choice = Path("hall");
-    ExportViewDxf(&view, nullptr);
+    // Through the view's command 158, as the menu sends it.
+    QVUserCommand command(158);
+    EXPECT_TRUE(view.Execute(command));
     EXPECT_EQ(1, g_dialogs);
     EXPECT_EQ("Select File Name", g_title);
     EXPECT_EQ("dxf", g_defExt);

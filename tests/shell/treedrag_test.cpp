@@ -1,6 +1,10 @@
 #include "shell/treeview.h"
 #include "treefixture.h"
 #include "config/cfgtest.h"
+#include "config/config.h"
+#include "edit/viewedit.h"
+#include "edit/window.h"
+#include "support/dialogscript.h"
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -90,6 +94,25 @@ protected:
         return item ? item->CommandId() : -2;
     }
     bool Exists(const std::string& rel) { return testenv::Exists(lib + rel); }
+    // A view opened in its window; the middle of the window on the screen.
+    POINT OpenViewWindow()
+    {
+        std::string hall = dir.path() + "Hall.qvw";
+        cfgtest::WriteView(hall);
+        QVConfig* config = OpenConfiguration(hall.c_str(), false, false);
+        EXPECT_NE(nullptr, config);
+        HWND window = config && config->GetWindow() ? config->GetWindow()->HWindow : nullptr;
+        EXPECT_TRUE(IsViewWindowHandle(window));
+        RECT r = {};
+        ::GetClientRect(window, &r);
+        POINT p = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        ::ClientToScreen(window, &p);
+        EXPECT_EQ(window, ::WindowFromPoint(p));
+        viewWindow = window;
+        ResetViewCommandLayer();
+        return p;
+    }
+    HWND viewWindow = nullptr;
     const testenv::MessageBoxCall* LastBox()
     {
         return testenv::MessageBoxes().empty() ? nullptr : &testenv::MessageBoxes().back();
@@ -372,4 +395,90 @@ TEST_F(Drag, APointerNearTheTopEdgeScrollsOneLinePerTick)
     EXPECT_EQ(2, tree->AutoScrollZone());
     ::SendMessageA(tree->HWindow, WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(tree->IsDragging());
+}
+
+TEST_F(Drag, ADeviceDroppedOnAViewWindowIsInsertedThere)
+{
+    std::string mixer = devices + "Mixer.dvc";
+    cfgtest::WriteView(mixer);
+    Fill();
+    POINT at = OpenViewWindow();
+    Begin("Devices/Mixer");
+    Move(at);
+    EXPECT_EQ(nullptr, tree->DropTarget());
+    EXPECT_EQ(tree->DropCursor(), ::GetCursor());
+    Up(at);
+    EXPECT_EQ(mixer, GetLastDevicePath().str());
+    // The device stays in the library.
+    EXPECT_TRUE(testenv::Exists(mixer));
+    EXPECT_NE(nullptr, Find("Devices/Mixer"));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+}
+
+TEST_F(Drag, AFolderDroppedOnAViewWindowOffersItsDevicesAndInsertsTheChosenOne)
+{
+    std::string eq = devices + "Rack\\Eq.dvc";
+    Make("Devices\\Rack\\Amp.dvc");
+    Make("Devices\\Rack\\Hall.qvw");
+    Make("Devices\\Rack\\Inner\\Gate.dvc");
+    cfgtest::WriteView(eq);
+    Fill();
+    POINT at = OpenViewWindow();
+    int eqId = IdOf("Devices/Rack/Eq");
+    treetest::ChosenCommand() = static_cast<UINT>(eqId);
+    Begin("Devices/Rack");
+    Move(at);
+    Up(at);
+    EXPECT_EQ(at.x, tree->SavedDropPoint().x);
+    EXPECT_EQ(at.y, tree->SavedDropPoint().y);
+    ASSERT_EQ(1u, treetest::Popups().size());
+    EXPECT_EQ(tree->HWindow, treetest::Popups()[0].owner);
+    EXPECT_EQ((std::vector<std::string>{"Amp=" + std::to_string(IdOf("Devices/Rack/Amp")),
+                                        "Eq=" + std::to_string(eqId), "Hall=" + std::to_string(static_cast<UINT>(-1)), "Inner>",
+                                        "  Gate=" + std::to_string(IdOf("Devices/Rack/Inner/Gate"))}),
+              treetest::Popups()[0].items);
+    testenv::PumpUntil([] { return !GetLastDevicePath().isNull(); }, 2000);
+    EXPECT_EQ(eq, GetLastDevicePath().str());
+    EXPECT_TRUE(Exists("Devices\\Rack\\Eq.dvc"));
+    EXPECT_NE(nullptr, Find("Devices/Rack"));
+
+    // Dropped elsewhere, a folder offers nothing.
+    treetest::Popups().clear();
+    Begin("Devices/Rack");
+    POINT below = At("Devices/Rack/Inner/Gate");
+    below.y += 300;
+    Move(below);
+    Up(below);
+    EXPECT_TRUE(treetest::Popups().empty());
+}
+
+TEST_F(Drag, AWizardFileDroppedOnAViewWindowRunsTheWizard)
+{
+    Make("Devices\\Maker.wiz");
+    Fill();
+    POINT at = OpenViewWindow();
+    // Anywhere else it does nothing.
+    Begin("Devices/Maker");
+    Up(At("Devices"));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+
+    testenv::DialogScript script;
+    for (const char* page : {"Inputs", "Outputs"})
+        script.On(page, [](HWND sheet) {
+            ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+            return true;
+        });
+    script.On("Add Device", [](HWND sheet) {
+        ::PostMessageA(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+        return true;
+    });
+    Begin("Devices/Maker");
+    Move(at);
+    EXPECT_EQ(tree->DropCursor(), ::GetCursor());
+    Up(at);
+    EXPECT_TRUE(script.problems.empty()) << script.problems.front();
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ("debug", LastBox()->caption);
+    EXPECT_EQ(frame->HWindow, LastBox()->owner);
+    EXPECT_NE(nullptr, Find("Devices/Maker"));
 }
