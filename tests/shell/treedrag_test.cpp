@@ -359,6 +359,20 @@ TEST_F(Drag, MovesAndCopiesNeedTheDesignerBit)
     EXPECT_NE(nullptr, Find("Devices/Amp"));
 }
 
+TEST_F(Drag, NothingLeavesTheRootItCameFrom)
+{
+    Make("Devices\\Amp.dvc");
+    Make("Views\\Old\\");
+    Fill();
+    DragOnto("Devices/Amp", "Views/Old");
+    DragOnto("Devices/Amp", "Views/Old", MK_CONTROL);
+    EXPECT_EQ(2u, testenv::MessageBoxes().size());
+    EXPECT_TRUE(Exists("Devices\\Amp.dvc"));
+    EXPECT_FALSE(Exists("Views\\Old\\Amp.dvc"));
+    EXPECT_NE(nullptr, Find("Devices/Amp"));
+    EXPECT_TRUE(Names(Find("Views/Old")).empty());
+}
+
 TEST_F(Drag, APointerNearTheTopEdgeScrollsOneLinePerTick)
 {
     for (int i = 0; i < 60; ++i) Make("Devices\\Dev" + std::to_string(i) + ".dvc");
