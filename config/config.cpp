@@ -1,6 +1,7 @@
 #include "config/config.h"
 #include "config/cfgdpu.h"
 #include "config/cfgmgr.h"
+#include "config/cfgsf.h"
 #include "config/cfgopts.h"
 #include "config/cfgwin.h"
 #include "document/qvwfile.h"
@@ -48,6 +49,7 @@ QVConfig* CreateConfiguration(const char* name)
 {
     switch (GetPersonality()) {
     case 0: return new QVConfigTS(name);
+    case 1: return new QVConfigScreenfolkvale(name);
     // The processors' configurations come with their own modules.
     default: return nullptr;
     }

@@ -140,10 +140,3 @@ bool QVView::CanEditWindowProperties() { return false; }
 void QVView::CmWindowPrepare() {}
 void QVView::CmWindowUnprepare() {}
 
-// Automatic definition, up-rev and numbering.
-bool AutoDefineDevices(QVView*) { return false; }
-bool CanAutoDefineDevices(QVView*) { return false; }
-void AutoUpRevMeters(QVView*) {}
-bool CanAutoUpRevMeters(QVView*) { return false; }
-void AutoNumberDevices(QVView*) {}
-bool CanAutoNumberDevices(QVView*) { return false; }

@@ -1,5 +1,6 @@
 // The PC-hosted configuration and the id counters of every configuration.
 #include "config/cfgdpu.h"
+#include "config/cfgsf.h"
 #include "config/cfgtest.h"
 #include "document/testobjs.h"
 #include "platform/seams.h"
@@ -154,8 +155,14 @@ TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
     for (unsigned long id : {124ul, 24321ul, 119ul, 1ul, 125ul})
         EXPECT_EQ(Executed(base, id), Executed(*c, id)) << id;
 
-    // The processors' configurations are not made here.
+    // The cinema personality makes its own; the frame processor's is not made here.
     seam::SetProgramFile("C:\\Tolmir\\zt500.exe");
+    ResetProgramGlobals();
+    std::unique_ptr<QVConfig> cinema(CreateConfiguration("C:\\views\\c.cfg"));
+    ASSERT_NE(nullptr, dynamic_cast<QVConfigScreenfolkvale*>(cinema.get()));
+    EXPECT_EQ(1u, static_cast<QVConfigScreenfolkvale*>(cinema.get())->Kind());
+    cinema.reset();
+    seam::SetProgramFile("C:\\Tolmir\\vextal.exe");
     ResetProgramGlobals();
     EXPECT_EQ(nullptr, CreateConfiguration("C:\\views\\c.qvw"));
     seam::SetProgramFile("");
