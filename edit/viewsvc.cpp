@@ -139,4 +139,3 @@ void QVView::CmWindowProperties() {}
 bool QVView::CanEditWindowProperties() { return false; }
 void QVView::CmWindowPrepare() {}
 void QVView::CmWindowUnprepare() {}
-
