@@ -101,6 +101,3 @@ bool QVView::CanGroup() { return false; }
 void QVView::CmUngroup() {}
 bool QVView::CanUngroup() { return false; }
 void QVView::CmReserved452() {}
-
-// DXF export.
-void QVView::ExportDxf() {}
