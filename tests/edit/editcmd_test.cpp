@@ -453,3 +453,43 @@ TEST_F(EditCommands, ControlModeGroupLinksOnlyTheValueControls)
     EXPECT_EQ(0, Enabled(450));
     EXPECT_EQ(0, Enabled(451));
 }
+
+TEST_F(EditCommands, PasteAndDuplicatePlaceThroughPasteMode)
+{
+    Item* a = Add(new Item(10, 10));
+    a->caption = "a";
+    SetGlobalMode(MODE_EDIT);
+    SelectOnly({a});
+    Run(Cut);
+    ASSERT_NE(nullptr, ObjectClipboard);
+    // Cut, then Paste twice: two sets of their own, the clipboard kept.
+    std::vector<QVObject*> placed;
+    for (long x : {100L, 200L}) {
+        SetGlobalMode(MODE_EDIT);
+        Run(Paste);
+        ASSERT_EQ(MODE_PASTE, GetViewMode());
+        view->PasteButtonDown(x, 60);
+        EXPECT_EQ("paste", Newest());
+        EXPECT_EQ(MODE_EDIT, NewestMode());
+        ASSERT_FALSE(view->Objects().isEmpty());
+        placed.push_back(view->Objects().last());
+    }
+    ASSERT_EQ(2u, view->Objects().entries());
+    EXPECT_NE(placed[0], placed[1]);
+    EXPECT_EQ(1u, ObjectClipboard->Objects().entries());
+    EXPECT_FALSE(ObjectClipboard->Objects().contains(placed[0]) || ObjectClipboard->Objects().contains(placed[1]));
+    EXPECT_NE(placed[0]->GetBounds().left, placed[1]->GetBounds().left);
+    config->Undo();
+    EXPECT_EQ(1u, view->Objects().entries());
+
+    // Duplicate waits in Paste mode too, the clipboard untouched.
+    QVView* held = ObjectClipboard;
+    SetGlobalMode(MODE_EDIT);
+    SelectOnly({placed[0]});
+    Run(Duplicate);
+    ASSERT_EQ(MODE_PASTE, GetViewMode());
+    view->PasteButtonDown(300, 60);
+    EXPECT_EQ("duplicate", Newest());
+    EXPECT_EQ(2u, view->Objects().entries());
+    EXPECT_EQ(held, ObjectClipboard);
+}
