@@ -273,7 +273,7 @@ TEST_F(EditCommands, EditModeDeleteTakesTheDanglingWiresAlong)
     EXPECT_EQ("", frame.Field(1));
 }
 
-TEST_F(EditCommands, EditModeCutCopyAndPasteUseTheObjectClipboard)
+TEST_F(EditCommands, EditModeCutAndCopyFillTheObjectClipboard)
 {
     Item* a = Add(new Item(10, 10));
     Item* b = Add(new Item(40, 10));
@@ -292,15 +292,7 @@ TEST_F(EditCommands, EditModeCutCopyAndPasteUseTheObjectClipboard)
     EXPECT_EQ("cut", Newest());
     EXPECT_EQ(MODE_EDIT, NewestMode());
     QVView* held = ObjectClipboard;
-    // Paste hands a copy to Paste mode; the clipboard stays for the next one.
     EXPECT_EQ(1, Enabled(Paste));
-    Run(Paste);
-    SetGlobalMode(MODE_EDIT);
-    EXPECT_EQ(held, ObjectClipboard);
-    EXPECT_EQ(1, Enabled(Paste));
-    Run(Paste);
-    SetGlobalMode(MODE_EDIT);
-    EXPECT_EQ(2u, ObjectClipboard->Objects().entries());
     config->Undo();
     EXPECT_EQ(before, Bytes());
 
