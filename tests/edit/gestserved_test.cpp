@@ -57,6 +57,12 @@ void MouseTo(const TPoint& screen)
     in.mi.dy = static_cast<LONG>((screen.y * 65536L + h / 2) / h);
     in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     Send(in);
+    // The X server answers the warp later; the pointer must be there first.
+    EXPECT_TRUE(testenv::PumpUntil([&] {
+        POINT p;
+        ::GetCursorPos(&p);
+        return p.x == screen.x && p.y == screen.y;
+    }, 2000)) << screen.x << "," << screen.y;
 }
 
 void Button(bool down)
@@ -152,6 +158,7 @@ protected:
         Settle();
         Button(true);
         Settle();
+        EXPECT_TRUE(view->IsModeOperationRunning()) << "the press reached the fader";
         // Shift at the press would only extend the selection. It is held
         // through the key-state seam: the X server's pointer events, which
         // Wine answers to the warped pointer, carry no Shift and let it go.
