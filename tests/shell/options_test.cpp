@@ -11,6 +11,8 @@
 #include "qv/qvfile.h"
 #include "qv/qvini.h"
 #include "platform/seams.h"
+#include "shell/frame.h"
+#include "support/mainframe.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <string>
@@ -435,4 +437,20 @@ TEST_F(Options, TheSwatchesAreThePaletteAndPickTheBackground)
     UserInterfacePageStore(page.page, display);
     EXPECT_EQ(PaletteRelative(AppPaletteEntry(40)), GetDefaultBackgroundColor());
     EXPECT_NE("(none)", Setting("DefaultBackGroundColor"));
+}
+
+TEST(Frame, RepaintAllInvalidatesEveryWindowInside)
+{
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_TRUE(frame->HWindow);
+    HWND client = frame->GetClientWindow()->HWindow;
+    HWND inner = ::CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, client, nullptr,
+                                 ::GetModuleHandleA(nullptr), nullptr);
+    HWND deeper = ::CreateWindowA("STATIC", "", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, inner, nullptr,
+                                  ::GetModuleHandleA(nullptr), nullptr);
+    ::RedrawWindow(frame->HWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    for (HWND h : {client, inner, deeper}) ASSERT_FALSE(::GetUpdateRect(h, nullptr, FALSE));
+    frame->RepaintAll();
+    for (HWND h : {client, inner, deeper}) EXPECT_TRUE(::GetUpdateRect(h, nullptr, FALSE));
+    testenv::CloseTestFrame(frame);
 }
