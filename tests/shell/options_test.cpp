@@ -439,7 +439,7 @@ TEST_F(Options, TheSwatchesAreThePaletteAndPickTheBackground)
     EXPECT_NE("(none)", Setting("DefaultBackGroundColor"));
 }
 
-TEST(Frame, RepaintAllInvalidatesEveryWindowInside)
+TEST(FrameRepaint, EveryWindowInsideIsInvalidated)
 {
     QVFrameWindow* frame = testenv::OpenTestFrame();
     ASSERT_TRUE(frame->HWindow);
