@@ -34,3 +34,28 @@ void RestoreCompileOptions(RWvistream& stream, QVCompileOptions& options)
 {
     QVCompileOptions::Restore(stream, options);
 }
+
+void ConfigSetValue(QVConfig* config, unsigned long controlId, short value)
+{
+    if (config) config->SetValue(controlId, value);
+}
+
+void ConfigSetString(QVConfig* config, unsigned long controlId, const char* text)
+{
+    if (config) config->SetString(controlId, text);
+}
+
+void ConfigWatchId(QVConfig* config, unsigned long controlId)
+{
+    if (config) config->WatchId(controlId);
+}
+
+void ConfigUnwatchId(QVConfig* config, unsigned long controlId)
+{
+    if (config) config->UnwatchId(controlId);
+}
+
+void ConfigCheckIdRoom(QVConfig* config, QVRegTable* table, bool renumber)
+{
+    if (config && table) config->CheckIdRoom(table, renumber);
+}

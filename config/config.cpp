@@ -24,6 +24,8 @@
 namespace {
 QVConfig* g_current = nullptr;
 
+const long MaxAlgorithmNumber = 0x3FFF;
+
 // The status fields a configuration owns while it is current.
 const int OwnedFields[] = {6, 14, 0};
 const int StatusMask = 5;
@@ -108,10 +110,6 @@ BOOL QVConfig::PollTimerProc(void* argument)
     return TRUE;
 }
 
-// Commands belong to the command module.
-bool QVConfig::Execute(QVUserCommand&) { return false; }
-bool QVConfig::Query(QVUserCommand&, QVApprover&) { return false; }
-
 // ---------------------------------------------------------------- ids
 
 void QVConfig::InitIdCounters()
@@ -125,13 +123,38 @@ void QVConfig::InitIdCounters()
 long QVConfig::NextId(int kind)
 {
     if (kind < 0 || kind >= RegKinds) return 0;
+    if (kind == RegKindAlgorithm && idCounters[kind] >= MaxAlgorithmNumber) QVTHROW(QVerror(268));
     return ++idCounters[kind];
+}
+
+// The algorithm ids a numbering of the table gives out: one per owner of id
+// 0, and, renumbering, one per other id that has an owner.
+static long AlgorithmIdsNeeded(QVRegTable* table, bool unassigned, bool renumber)
+{
+    ConnectingPointTable* t = table ? table->Table(RegKindAlgorithm) : nullptr;
+    if (!t) return 0;
+    long needed = 0;
+    RWTPtrSlist<ConnectingPoint> points = t->Points();
+    for (size_t i = 0; i < points.entries(); ++i) {
+        ConnectingPoint* p = points[i];
+        if (p->Id() == 0) needed += unassigned ? static_cast<long>(p->OwnerCount()) : 0;
+        else if (renumber && p->OwnerCount() > 0) ++needed;
+    }
+    return needed;
+}
+
+// Algorithm ids live in 14 bits of every engine and control id.
+void QVConfig::CheckIdRoom(QVRegTable* table, bool renumber) const
+{
+    if (idCounters[RegKindAlgorithm] + AlgorithmIdsNeeded(table, true, renumber) > MaxAlgorithmNumber)
+        QVTHROW(QVerror(268));
 }
 
 void QVConfig::NumberUnassignedIds(QVRegTable* table)
 {
     PRECONDITION(table != NULL);
     if (!table) return;
+    CheckIdRoom(table, false);
     for (int k = 0; k < RegKinds; ++k) idCounters[k] = table->NumberUnassigned(k, idCounters[k]);
 }
 
@@ -139,6 +162,8 @@ void QVConfig::RenumberIds(QVRegTable* table)
 {
     PRECONDITION(table != NULL);
     if (!table) return;
+    if (idCounters[RegKindAlgorithm] + AlgorithmIdsNeeded(table, false, true) > MaxAlgorithmNumber)
+        QVTHROW(QVerror(268));
     for (int k = 0; k < RegKinds; ++k) idCounters[k] = table->Renumber(k, idCounters[k]);
 }
 
@@ -146,6 +171,7 @@ void QVConfig::RenumberIds(QVRegTable* table)
 // then every id afresh.
 void QVConfig::AssignIds(QVRegTable* table)
 {
+    CheckIdRoom(table, true);
     NumberUnassignedIds(table);
     RenumberIds(table);
 }

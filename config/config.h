@@ -137,6 +137,9 @@ public:
     virtual void RenumberIds(QVRegTable* table);
     // The next id of the kind; 0 (and no change) outside 0..7.
     virtual long NextId(int kind);
+    // QVerror 268, changing nothing, when numbering the table (and, with
+    // renumber, renumbering it) would carry algorithm ids past 0x3FFF.
+    void CheckIdRoom(QVRegTable* table, bool renumber) const;
 
     // Values.
     virtual void SetValue(unsigned long controlId, short value);
@@ -158,8 +161,8 @@ public:
     virtual bool CompileWithStatusBox();
     virtual bool HasCompileResults() const { return false; }
     virtual void ShowCompileResults();
-    virtual bool CanEditCompileOptions() const { return false; }
-    virtual bool EditCompileOptions() { return false; }
+    virtual bool CanEditCompileOptions() const;
+    virtual bool EditCompileOptions();
     virtual void Focus() {}
     virtual void BreakLock();
 

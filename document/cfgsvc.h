@@ -24,3 +24,14 @@ QVCompileOptions* NewCompileOptions();
 void DeleteCompileOptions(QVCompileOptions* options);
 void SaveCompileOptions(RWvostream& stream, const QVCompileOptions& options);
 void RestoreCompileOptions(RWvistream& stream, QVCompileOptions& options);
+
+// QVConfig::SetValue, ::SetString, ::WatchId and ::UnwatchId: the value path
+// of the controls. A null configuration does nothing.
+void ConfigSetValue(QVConfig* config, unsigned long controlId, short value);
+void ConfigSetString(QVConfig* config, unsigned long controlId, const char* text);
+void ConfigWatchId(QVConfig* config, unsigned long controlId);
+void ConfigUnwatchId(QVConfig* config, unsigned long controlId);
+// Raises QVerror 268, changing nothing, when numbering the table's ids (and,
+// with renumber, renumbering them) would carry algorithm ids past what a
+// control id holds.
+void ConfigCheckIdRoom(QVConfig* config, QVRegTable* table, bool renumber);

@@ -1,8 +1,12 @@
 #include "document/object.h"
 #include "document/editsvc.h"
+#include "document/objalg.h"
+#include "document/objctrl.h"
 #include "document/objinode.h"
 #include "document/objparnt.h"
 #include "document/objprety.h"
+#include "document/objprog.h"
+#include "document/objvprnt.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/palette.h"
@@ -165,8 +169,7 @@ void QVObject::SetOrphanMark(bool on)
 
 // The class hooks in the order wire, node, external node, internal node,
 // inert object, control, parent, parent with nodes, algorithm, hierarchical
-// parent, virtual-set parent, program launcher; the kinds still to come add
-// theirs in their places.
+// parent, virtual-set parent, program launcher.
 void InitObjectModules()
 {
     QVWireObject::ClassInit();
@@ -174,9 +177,13 @@ void InitObjectModules()
     QVExternalNodeObject::ClassInit();
     QVInternalNodeObject::ClassInit();
     QVInertObject::ClassInit();
+    QVControlObject::ClassInit();
     QVParentObject::ClassInit();
     QVParentWithNodesObject::ClassInit();
+    QVAlgorithmObject::ClassInit();
     QVHierarchialParentObject::ClassInit();
+    QVVirtualSetParentObject::ClassInit();
+    QVProgramObject::ClassInit();
 }
 
 void ExitObjectModules()
@@ -186,7 +193,11 @@ void ExitObjectModules()
     QVExternalNodeObject::ClassExit();
     QVInternalNodeObject::ClassExit();
     QVInertObject::ClassExit();
+    QVControlObject::ClassExit();
     QVParentObject::ClassExit();
     QVParentWithNodesObject::ClassExit();
+    QVAlgorithmObject::ClassExit();
     QVHierarchialParentObject::ClassExit();
+    QVVirtualSetParentObject::ClassExit();
+    QVProgramObject::ClassExit();
 }

@@ -341,6 +341,8 @@ size_t QVView::InsertWithIds(QVObjectList& list, bool renumber)
     if (!configuration) return 0;
     QVRegTable ids;
     for (QVObject* o : list) o->AddToTable(&ids);
+    // Refused as a whole before any id changes.
+    ConfigCheckIdRoom(configuration, &ids, renumber);
     ConfigNumberUnassignedIds(configuration, &ids);
     if (renumber) ConfigRenumberIds(configuration, &ids);
     return InsertObjects(list);

@@ -102,6 +102,7 @@ void DpuEngine::Print(const std::string& text)
 void DpuEngine::LoadTestSettings()
 {
     sova.LoadSettings();
+    diag.LoadSettings();
     testControl = IniGetBool("QVDPU", "TestControl", FALSE) != FALSE;
     if (!testControl) return;
     failStatus = DpuIniGetInt("QVDPU", "TestFailStatus", 0);
@@ -156,6 +157,7 @@ std::string DpuEngine::Report() const
     os << "samplerate=" << sampleRate << "\ndelaycompensation=" << delayCompensation
        << "\nexternalsync=" << externalSync << "\nmultidrop=" << multiDropAddress << "\n";
     os << "locked=" << (lockOwner >= 0 ? 1 : 0) << "\nhardwarefailure=" << (hardwareFailure ? 1 : 0) << "\n";
+    os << "testmode=" << (diag.TestMode() ? 1 : 0) << "\n";
     os << "groups=" << groups.size() << "\nterminals=" << terminals.size() << "\n";
     for (const Algorithm& a : algorithms) {
         char head[64];
@@ -207,6 +209,8 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
     case DpuTestSovaLogClear:
         sova.ClearLog();
         return 0;
+    case DpuTestDiag:
+        return diag.ApplyLines(BlockText(in, inLength)).empty() ? 0 : 46;
     case DpuTestSovaReport:
     case DpuTestSovaLog:
     case DpuTestReport:
@@ -579,6 +583,9 @@ QVdpuStatus DpuEngine::Flags()
     s.SetFlag(DpuFlagBusy, Busy());
     s.SetFlag(DpuFlagProcessorConnected, sova.Connected());
     s.SetFlag(DpuFlagPresetBusy, sova.PresetBusy());
+    std::string ended;
+    s.SetFlag(DpuFlagTestRunning, diag.Running(ended));
+    if (!ended.empty()) Print(ended);
     return s;
 }
 
@@ -613,6 +620,18 @@ int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
         info->Add(2, line);
         if (busyQueries > 0) --busyQueries;
     }
+    // In test mode the state carries the hardware tests: the last outcome and
+    // the running test in the last byte.
+    if (diag.TestMode() && !(flags & 2)) {
+        info->word1 = diag.Outcome();
+        if (s.Flag(DpuFlagTestRunning)) info->last = static_cast<uint8_t>(info->last | 1);
+    }
+    if (flags & 4)
+        for (uint8_t n = 1; n <= DpuDiagSim::Tests; ++n)
+            if (!diag.Name(n).empty()) info->Add(n, diag.Name(n).c_str());
+    if (flags & 8)
+        for (uint8_t n = 0; n < 2; ++n)
+            if (!diag.Line(n).empty()) info->Add(n, diag.Line(n).c_str());
     return *status;
 }
 
@@ -625,15 +644,9 @@ QVdpuStatus DpuEngine::info_getStatus(int* status)
 int DpuEngine::dgs_runTest(uint32_t bits, uint32_t argument, int* status)
 {
     if (Refuse(status, "dgs_runTest")) return *status;
-    if (!bits || (bits & ~0xFu)) return *status = 563;
-    for (uint32_t b = 1; b <= 8; b <<= 1) {
-        if (!(bits & b)) continue;
-        char line[64];
-        std::snprintf(line, sizeof line, "Diagnostic test %u %s\n", static_cast<unsigned>(b),
-                      hardwareFailure ? "failed" : "passed");
-        Print(line);
-    }
-    if (hardwareFailure) *status = 561;
+    std::string printed;
+    *status = diag.Run(bits, argument, state != NotCompiled, hardwareFailure, printed);
+    if (!printed.empty()) Print(printed);
     return *status;
 }
 

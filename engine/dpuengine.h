@@ -3,6 +3,7 @@
 // same class serves in-process, for tests that need an engine but not the
 // server process.
 #pragma once
+#include "engine/dpudiag.h"
 #include "engine/dpusova.h"
 #include "qv/rpcdpu.h"
 #include <map>
@@ -25,6 +26,7 @@ enum {
     DpuTestSovaLog = 9,   // out: the device requests, one line each: class function input-hex
                           // output-length status output-hex ("-" for none)
     DpuTestSovaLogClear = 10,
+    DpuTestDiag = 11,     // in: "key=value" lines for the hardware tests (DpuDiagSim::Apply)
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
@@ -62,6 +64,7 @@ public:
     int TakeTransportFailure(uint8_t code, uint32_t device);
     std::string Report() const;
     DpuSovaSim& Sova() { return sova; }
+    DpuDiagSim& Diag() { return diag; }
     // The flash of the simulated processors lives there and outlives the server.
     void SetFlashFolder(const std::string& folder) { sova.SetFlashFolder(folder); }
 
@@ -180,6 +183,7 @@ private:
     std::string input;
 
     DpuSovaSim sova;
+    DpuDiagSim diag;
 
     bool testControl = false;
     int failStatus = 0;

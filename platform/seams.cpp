@@ -7,6 +7,8 @@ TickFn g_tick = nullptr;
 KeyStateFn g_keyState = nullptr;
 BeepFn g_beep = nullptr;
 WinHelpFn g_winHelp = nullptr;
+CursorPosFn g_cursorPos = nullptr;
+TrackPopupMenuFn g_trackPopup = nullptr;
 std::string g_programFolder;
 std::string g_programFile;
 std::string g_winIni;
@@ -68,6 +70,15 @@ void SetWinHelp(WinHelpFn fn) { g_winHelp = fn; }
 BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data)
 {
     return g_winHelp ? g_winHelp(window, file, command, data) : ::WinHelpA(window, file, command, data);
+}
+
+void SetCursorPosSource(CursorPosFn fn) { g_cursorPos = fn; }
+BOOL GetCursorPos(POINT* point) { return g_cursorPos ? g_cursorPos(point) : ::GetCursorPos(point); }
+
+void SetTrackPopupMenu(TrackPopupMenuFn fn) { g_trackPopup = fn; }
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
+{
+    return g_trackPopup ? g_trackPopup(menu, flags, x, y, owner) : ::TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
 }
 
 } // namespace seam

@@ -4,12 +4,21 @@
 #include <windows.h>
 #include <string>
 
+struct tagOFNA;
+
 namespace seam {
 
 // Modal message boxes. A test installs an answerer that records the call.
 using MessageBoxFn = int (*)(HWND owner, const char* text, const char* caption, UINT flags);
 void SetMessageBox(MessageBoxFn fn);
 int MessageBox(HWND owner, const char* text, const char* caption, UINT flags);
+
+// The common Open and Save As dialogs (GetOpenFileName, GetSaveFileName).
+// On failure error receives the extended error (CommDlgExtendedError), 0 when
+// the user cancelled.
+using FileDialogFn = BOOL (*)(bool save, tagOFNA* dialog, DWORD* error);
+void SetFileDialog(FileDialogFn fn);
+BOOL FileDialog(bool save, tagOFNA* dialog, DWORD* error);
 
 // Millisecond tick source (GetTickCount).
 using TickFn = DWORD (*)();
@@ -43,5 +52,16 @@ BOOL WriteWinIniString(const char* section, const char* key, const char* value);
 using WinHelpFn = BOOL (*)(HWND window, const char* file, UINT command, ULONG_PTR data);
 void SetWinHelp(WinHelpFn fn);
 BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data);
+
+// The pointer's position on the screen (GetCursorPos).
+using CursorPosFn = BOOL (*)(POINT* point);
+void SetCursorPosSource(CursorPosFn fn);
+BOOL GetCursorPos(POINT* point);
+
+// Pop-up menus tracked modally (TrackPopupMenu). A test's stand-in may read
+// the menu and post the command it chooses to the owner, as the system does.
+using TrackPopupMenuFn = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND owner);
+void SetTrackPopupMenu(TrackPopupMenuFn fn);
+BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
 
 } // namespace seam

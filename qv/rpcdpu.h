@@ -72,6 +72,7 @@ enum {
     DpuFlagLocked = 8,            // byte 1 bit 0
     DpuFlagLockedElsewhere = 9,   // byte 1 bit 1
     DpuFlagBusy = 12,             // byte 1 bit 4
+    DpuFlagTestRunning = 14,      // byte 1 bit 6: a hardware test still runs
     DpuFlagPresetBusy = 16,       // byte 2 bit 0: a preset operation still runs
 };
 

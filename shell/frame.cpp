@@ -2,7 +2,9 @@
 #include "shell/framesf.h"
 #include "shell/framev.h"
 #include "shell/security.h"
+#include "shell/splitter.h"
 #include "shell/statbar.h"
+#include "shell/treeview.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
@@ -35,12 +37,20 @@ QVFrameWindow::QVFrameWindow(TWindow*, const char* title) : TMDIFrame(title, TRe
 {
     MainFrameWindow = this;
     if (ReadSettingBool("ShowStatusBar", true)) statusBar = new QVStatusBar(this);
+    treeView = new QVTreeView(this);
+    splitter = new QVSplitter(this, this, treeView, GetClientWindow());
+    if (ReadSettingBool("ShowTreeView", false))
+        ShowTreeView();
+    else
+        HideTreeView();
     Attr.AccelTable = "QVFRAMEWINDOWACCELERATORS";
 }
 
 QVFrameWindow::~QVFrameWindow()
 {
     statusBar = nullptr;
+    treeView = nullptr;
+    splitter = nullptr;
     if (MainFrameWindow == this) MainFrameWindow = nullptr;
 }
 
@@ -88,13 +98,60 @@ void QVFrameWindow::LayoutPanes()
     TRect c = GetClientRect();
     int w = c.Width(), h = c.Height();
     int sh = statusBar && statusBar->HWindow ? statusBar->BarHeight() : 0;
+    int tw = treeView ? treeView->VisibleWidth() : 0;
+    int sw = treeShown && splitter ? splitter->Width() : 0;
+    const UINT flags = SWP_NOZORDER | SWP_SHOWWINDOW;
     HDWP batch = ::BeginDeferWindowPos(4);
     if (TMDIClient* client = GetClientWindow())
-        if (client->HWindow)
-            batch = ::DeferWindowPos(batch, client->HWindow, nullptr, 0, 0, w, h - sh, SWP_NOZORDER | SWP_SHOWWINDOW);
-    if (sh) batch = ::DeferWindowPos(batch, statusBar->HWindow, nullptr, 0, h - sh, w, sh, SWP_NOZORDER | SWP_SHOWWINDOW);
+        if (client->HWindow && batch)
+            batch = ::DeferWindowPos(batch, client->HWindow, nullptr, tw + sw, 0, w - tw - sw, h - sh, flags);
+    if (sh && batch) batch = ::DeferWindowPos(batch, statusBar->HWindow, nullptr, 0, h - sh, w, sh, flags);
+    if (treeShown) {
+        if (treeView && treeView->HWindow && batch)
+            batch = ::DeferWindowPos(batch, treeView->HWindow, nullptr, 0, 0, tw, h - sh, flags);
+        if (splitter && splitter->HWindow && batch)
+            batch = ::DeferWindowPos(batch, splitter->HWindow, nullptr, tw, 0, sw, h - sh, flags);
+    }
     if (batch) ::EndDeferWindowPos(batch);
     layingOut = 0;
+}
+
+namespace {
+// Before the panes exist their creation attributes decide.
+void ShowPane(TWindow* pane, bool show)
+{
+    if (!pane) return;
+    if (pane->HWindow)
+        pane->Show(show ? SW_SHOWNORMAL : SW_HIDE);
+    else if (show)
+        pane->Attr.Style |= WS_VISIBLE;
+    else
+        pane->Attr.Style &= ~WS_VISIBLE;
+}
+} // namespace
+
+void QVFrameWindow::ShowTreeView()
+{
+    ShowPane(treeView, true);
+    ShowPane(splitter, true);
+    treeShown = 1;
+    LayoutPanes();
+}
+
+void QVFrameWindow::HideTreeView()
+{
+    ShowPane(treeView, false);
+    ShowPane(splitter, false);
+    treeShown = 0;
+    LayoutPanes();
+}
+
+void QVFrameWindow::ToggleTreeView()
+{
+    if (treeShown)
+        HideTreeView();
+    else
+        ShowTreeView();
 }
 
 void QVFrameWindow::StartUp()
@@ -108,6 +165,7 @@ void QVFrameWindow::CmInitialize()
     QVcursorWait wait;
     SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
     DpuStartup();
+    QVTreeView::Refresh();
     PostMessage(WM_COMMAND, 901, 0);
 }
 
@@ -165,6 +223,8 @@ bool QVFrameWindow::CanClose()
     WriteSettingBool("MaximizeFrame", IsZoomed());
     // The configurations that agree to close list themselves afresh.
     ClearAutoLoadList();
+    WriteSettingBool("ShowTreeView", treeShown != 0);
+    if (treeView) treeView->CanClose();
     if (!TMDIFrame::CanClose()) {
         closing = 0;
         StartPollTimer();

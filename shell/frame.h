@@ -8,6 +8,8 @@
 
 class QVStatusBar;
 class QVPropertySheet;
+class QVTreeView;
+class QVSplitter;
 
 class QVMDIClient : public TMDIClient {
 public:
@@ -43,6 +45,14 @@ public:
     // Files handed over by a later copy of the program, in arrival order.
     const std::vector<RWCString>& ForwardedFiles() const { return forwarded; }
     QVStatusBar* StatusBar() const { return statusBar; }
+    QVTreeView* TreeView() const { return treeView; }
+    QVSplitter* Splitter() const { return splitter; }
+
+    // The tree view and the splitter at the left of the MDI client.
+    void ShowTreeView();
+    void HideTreeView();
+    void ToggleTreeView();
+    bool TreeShown() const { return treeShown != 0; }
 
 protected:
     const char* GetClassName() override;
@@ -60,6 +70,8 @@ protected:
     int closing = 0;
     int startingUp = 1;
     QVStatusBar* statusBar = nullptr;
+    QVTreeView* treeView = nullptr;
+    QVSplitter* splitter = nullptr;
     BYTE layingOut = 0;
     int helpUsed = 0;
     int disableCount = 0;

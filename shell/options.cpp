@@ -6,7 +6,9 @@
 #include "document/palette.h"
 #include "document/view.h"
 #include "document/viewmode.h"
+#include "link/filebrws.h"
 #include "link/qvglobal.h"
+#include "link/shellsvc.h"
 #include "link/winhelp.h"
 #include "qv/qvfile.h"
 #include "platform/seams.h"
@@ -322,4 +324,116 @@ void DrawColourSwatch(const DRAWITEMSTRUCT& item)
     if (oldPalette) ::SelectPalette(dc, oldPalette, FALSE);
 }
 
-void QVFrameWindow::AddOptionPages(QVPropertySheet*) {}
+
+// ---------------------------------------------------------------- the pages
+
+QVBootPage::QVBootPage() : QVBootPage("BOOTOPTIONS_PAGE") {}
+QVBootPage::QVBootPage(const char* templateName) : QVPropertySheetPage(templateName), confirmedLevel(-1) {}
+QVBootPageV::QVBootPageV() : QVBootPage("BOOTOPTIONSV_PAGE") {}
+
+bool QVBootPage::InitDialog(WPARAM, LPARAM)
+{
+    BootPageSetup(HWindow);
+    return true;
+}
+
+bool QVBootPage::Command(UINT, UINT controlId, HWND)
+{
+    if (BootPageRadio(HWindow, controlId)) return true;
+    if (controlId != IDC_BOOT_BROWSE) return false;
+    QVFileBrowser browser(HWindow, "View Files (*.qvw),*.qvw", "Open View", nullptr, "QVW", "LastViewDirectory",
+                          nullptr);
+    if (browser.BrowseForOpen()) ::SetDlgItemTextA(HWindow, IDC_BOOT_VIEWFILE, browser.GetFileName());
+    ::SetFocus(HWindow);
+    return true;
+}
+
+bool QVBootPage::KillActive() { return BootPageKillActive(HWindow, confirmedLevel); }
+
+bool QVBootPage::Apply()
+{
+    BootPageStore(HWindow);
+    return false;
+}
+
+void QVBootPage::Help() { ShowHelpTopic("Startup Options Page"); }
+
+QVSoundEnginePage::QVSoundEnginePage() : QVSoundEnginePage("SOUNDENGINEOPTIONS_PAGE") {}
+QVSoundEnginePage::QVSoundEnginePage(const char* templateName) : QVSoundEnginePageBase(templateName, &record) {}
+QVSoundEnginePageV::QVSoundEnginePageV() : QVSoundEnginePage("SOUNDENGINEOPTIONSV_PAGE") {}
+
+bool QVSoundEnginePage::InitDialog(WPARAM wParam, LPARAM lParam)
+{
+    SoundEnginePageSetup(HWindow, record);
+    return QVSoundEnginePageBase::InitDialog(wParam, lParam);
+}
+
+bool QVSoundEnginePage::Apply()
+{
+    SoundEnginePageStore(HWindow);
+    if (QVSoundEnginePageBase::Apply()) return true;
+    record.SaveDefaults();
+    return false;
+}
+
+void QVSoundEnginePage::Help() { ShowHelpTopic("Sound Engine Options Page"); }
+
+QVUserInterfacePage::QVUserInterfacePage() : QVPropertySheetPage("USERINTERFACEOPTIONS_PAGE"), displaySwitches{0, 0, 0} {}
+QVUserInterfacePageV::QVUserInterfacePageV() {}
+
+bool QVUserInterfacePage::DialogProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DRAWITEM && wParam == IDC_UI_BACKGROUND && lParam) {
+        DrawSwatch(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+        return true;
+    }
+    return QVPropertySheetPage::DialogProc(message, wParam, lParam);
+}
+
+bool QVUserInterfacePage::InitDialog(WPARAM, LPARAM)
+{
+    UserInterfacePageSetup(HWindow, displaySwitches);
+    return true;
+}
+
+bool QVUserInterfacePage::KillActive() { return UserInterfacePageKillActive(HWindow); }
+
+bool QVUserInterfacePage::Apply()
+{
+    UserInterfacePageStore(HWindow, displaySwitches);
+    return false;
+}
+
+void QVUserInterfacePage::Help() { ShowHelpTopic("User Interface Options Page"); }
+
+void QVUserInterfacePage::DrawSwatch(const DRAWITEMSTRUCT& item) { DrawColourSwatch(item); }
+
+// ---------------------------------------------------------------- the sheet
+
+void QVFrameWindow::AddOptionPages(QVPropertySheet* sheet)
+{
+    if (!sheet) return;
+    if (HasPrivilege(PRIV_DESIGNER_BIT)) {
+        sheet->AddPage(new QVSoundEnginePage);
+        sheet->AddPage(new QVUserInterfacePage);
+    }
+    if (HasPrivilege(PRIV_SUPERVISOR_BIT)) sheet->AddPage(new QVBootPage);
+}
+
+void AddOptionPagesV(QVPropertySheet* sheet)
+{
+    if (!sheet) return;
+    if (HasPrivilege(PRIV_DESIGNER_BIT)) {
+        sheet->AddPage(new QVSoundEnginePageV);
+        sheet->AddPage(new QVUserInterfacePageV);
+    }
+    if (HasPrivilege(PRIV_SUPERVISOR_BIT)) sheet->AddPage(new QVBootPageV);
+}
+
+void RunOptions(QVFrameWindow* frame)
+{
+    if (!frame) return;
+    QVPropertySheet sheet(frame->HWindow, "Options");
+    frame->AddOptionPages(&sheet);
+    if (sheet.Execute() > 0) frame->RepaintAll();
+}

@@ -3,9 +3,10 @@
 // settings. Each page acts only on the controls its template has, so the
 // frame processor's templates, which lack some, share the work.
 #pragma once
+#include "config/cfgoptpg.h"
+#include "link/propsheet.h"
 #include <windows.h>
 
-class CompileOptions;
 class QVFrameWindow;
 
 // Control ids of the start-up and user-interface templates.
@@ -45,3 +46,70 @@ void UserInterfacePageStore(HWND page, const BYTE displaySwitches[3]);
 void DrawColourSwatch(const DRAWITEMSTRUCT& item);
 // The leading decimal number of a text, 0 without one, kept within 0 to 32768.
 int ClampedSetting(const char* text);
+
+// The pages. The V classes are the frame processor's: the same work on
+// templates with fewer controls.
+class QVBootPage : public QVPropertySheetPage {
+public:
+    QVBootPage();
+    bool InitDialog(WPARAM wParam, LPARAM lParam) override;
+    bool Command(UINT notifyCode, UINT controlId, HWND control) override;
+    bool Apply() override;
+    void Help() override;
+    bool KillActive() override;
+    int ConfirmedLevel() const { return confirmedLevel; }
+
+protected:
+    explicit QVBootPage(const char* templateName);
+    // The lower start-up level the user already agreed to; -1 none yet.
+    int confirmedLevel;
+};
+
+class QVBootPageV : public QVBootPage {
+public:
+    QVBootPageV();
+};
+
+class QVSoundEnginePage : public QVSoundEnginePageBase {
+public:
+    QVSoundEnginePage();
+    bool InitDialog(WPARAM wParam, LPARAM lParam) override;
+    bool Apply() override;
+    void Help() override;
+    const CompileOptions& Record() const { return record; }
+
+protected:
+    explicit QVSoundEnginePage(const char* templateName);
+    // The "CompileDefaults" section as edited; the base edits it in place.
+    CompileOptions record;
+};
+
+class QVSoundEnginePageV : public QVSoundEnginePage {
+public:
+    QVSoundEnginePageV();
+};
+
+class QVUserInterfacePage : public QVPropertySheetPage {
+public:
+    QVUserInterfacePage();
+    bool DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    bool InitDialog(WPARAM wParam, LPARAM lParam) override;
+    bool Apply() override;
+    void Help() override;
+    bool KillActive() override;
+    virtual void DrawSwatch(const DRAWITEMSTRUCT& item);
+
+protected:
+    // The three display switches as read at set-up.
+    BYTE displaySwitches[3];
+};
+
+class QVUserInterfacePageV : public QVUserInterfacePage {
+public:
+    QVUserInterfacePageV();
+};
+
+// Command 508: the "Options" sheet with the frame's pages; OK repaints.
+void RunOptions(QVFrameWindow* frame);
+// The frame processor's pages, for its frame's AddOptionPages.
+void AddOptionPagesV(QVPropertySheet* sheet);

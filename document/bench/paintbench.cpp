@@ -1,6 +1,6 @@
 // Paint and view-file timing of a large view: 10,000 objects (internal nodes
-// and the wires between them) and bands of labels, blocks and wireable
-// parents with their nodes, with the grid on, painted into a 32-bit memory
+// and the wires between them), bands of labels, blocks and wireable parents
+// with their nodes, and a band of faders, knobs, buttons, LEDs and meters, with the grid on, painted into a 32-bit memory
 // bitmap, each beside the same GDI calls made directly in a plain loop; then
 // the view saved and loaded beside writing and reading the same bytes with
 // plain file calls. A second run routes the wires orthogonally.
@@ -8,11 +8,14 @@
 #include "document/bitmap.h"
 #include "document/block.h"
 #include "document/font.h"
+#include "config/config.h"
+#include "document/objctrl.h"
 #include "document/objinode.h"
 #include "document/objparnt.h"
 #include "document/objprety.h"
 #include "document/objwire.h"
 #include "document/palette.h"
+#include "document/style.h"
 #include "document/qvwfile.h"
 #include "document/view.h"
 #include "document/viewmode.h"
@@ -37,7 +40,9 @@ const int Pairs = 3334; // sources, sinks and wires: 10,000 objects
 const int Columns = 40;
 const int NodesH = (Pairs / Columns + 1) * 20 + 40;
 // Above the nodes: bands of a row of labels, of blocks and of wireable parents each.
-const int LookBands = 2, LookBandH = 160, LooksH = LookBands * LookBandH;
+const int LookBands = 2, LookBandH = 160, ControlBandH = 200, LooksH = LookBands * LookBandH + ControlBandH;
+// Fader, knob, button, LED and meter styles, column by column.
+const int ControlStyles[] = {2, 3, 10, 30, 41};
 const int ViewW = Columns * 100, ViewH = LooksH + NodesH;
 const COLORREF Background = 0x02BFBFBF;
 
@@ -112,9 +117,12 @@ struct BareLook {
     COLORREF colour;
     int font;
     std::string text;
+    // A control's picture: drawn by its style's own pieces on both sides.
+    const QVStyle* style;
+    short value;
 };
 
-void BareLooks(HDC dc, const std::vector<BareLook>& looks)
+void BareLooks(HDC dc, HDC mem, const std::vector<BareLook>& looks)
 {
     for (const BareLook& k : looks) {
         RECT r = k.r;
@@ -127,11 +135,13 @@ void BareLooks(HDC dc, const std::vector<BareLook>& looks)
             r.right -= rr;
             r.bottom -= b;
         }
+        if (k.style) k.style->Paint(dc, k.value, r.left, r.top, k.text.c_str(), k.colour, mem);
         UINT align = ::SetTextAlign(dc, TA_LEFT | TA_TOP);
         int mode = ::SetBkMode(dc, TRANSPARENT);
         HGDIOBJ oldFont = ::SelectObject(dc, FontHandle(k.font));
         COLORREF oldColour = ::SetTextColor(dc, k.colour);
-        ::DrawTextA(dc, k.text.data(), static_cast<int>(k.text.size()), &r, DT_NOPREFIX | DT_CENTER | DT_SINGLELINE);
+        if (!k.style)
+            ::DrawTextA(dc, k.text.data(), static_cast<int>(k.text.size()), &r, DT_NOPREFIX | DT_CENTER | DT_SINGLELINE);
         ::SetTextColor(dc, oldColour);
         ::SelectObject(dc, oldFont);
         ::SetBkMode(dc, mode);
@@ -150,7 +160,7 @@ void BarePaint(HDC dc, HDC mem, const RECT& r, const std::vector<BareNode>& node
     int gx = GetGridX(), gy = GetGridY();
     for (long y = r.top / gy * gy; y < r.bottom; y += gy)
         for (long x = r.left / gx * gx; x < r.right; x += gx) ::SetPixel(dc, x, y, PaletteBlack);
-    BareLooks(dc, looks);
+    BareLooks(dc, mem, looks);
     for (const BareWire& w : wires) {
         HPEN pen = ::CreatePen(PS_SOLID, 1, PaletteBlack);
         HGDIOBJ oldPen = ::SelectObject(dc, pen);
@@ -207,11 +217,14 @@ void Collect(QVView& view, const RECT& r, std::vector<BareNode>& nodes, std::vec
                     nodes.push_back(BareOuterNode(static_cast<QVNodeObject*>(x)));
             if (!o->IntersectsRect(r.left, r.top, r.right, r.bottom)) continue;
             TRect bounds = p->GetBounds();
+            const bool styled = (p->GetFlags() & PrettyStyle) && p->GetStyle();
             BareLook k = {{bounds.left, bounds.top, bounds.right, bounds.bottom},
                           (p->GetFlags() & PrettyBlock) ? p->GetBlockStyle() : -1,
                           p->GetColor(),
                           FontLimit(p->GetFont()),
-                          p->GetCaption().data()};
+                          p->GetDisplayText().data(),
+                          styled ? p->GetStyle() : nullptr,
+                          styled ? p->GetValue() : short(0)};
             looks.push_back(k);
             continue;
         }
@@ -289,6 +302,18 @@ QVView* BuildView()
             parent->Place(col * 100 + 20, top + 90);
             list.append(parent);
         }
+    }
+    // The controls: fader, knob, button, LED and meter, at a value each.
+    for (int col = 0; col < Columns; ++col) {
+        auto* c = dynamic_cast<QVControlObject*>(CreateShortHand(60));
+        int style = ControlStyles[col % 5];
+        c->SetFlags(PrettyStyle);
+        c->SetStyle(GetStyle(style));
+        c->SetControlFlags(style == 10 ? ControlButton : ControlGesture);
+        c->SetIds(0, 0, 1 + col / 5, 1 + col % 5);
+        c->SetRawValue(static_cast<short>(col * 800));
+        c->Place(col * 100 + 10, LookBands * LookBandH + 10);
+        list.append(c);
     }
     view->InsertObjects(list);
     return view;
@@ -395,13 +420,15 @@ int main(int argc, char** argv)
     InitBitMapCache();
     InitFonts((program + "morlan.fon").c_str());
     InitBlockStyles();
+    InitStyles();
     InitViewModes(); // the view's own class row, and the grid settings
 
     for (int ortho = 0; ortho < 2; ++ortho) {
         IniWriteString("Tolmir", "OrthoWiring", ortho ? "True" : "False");
         InitObjectModules();
         std::unique_ptr<QVView> view(BuildView());
-        QVRegTable table;
+        // Controls are shown only in a configuration's view.
+        QVConfig table("bench.qvw");
         RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
         view->Attach(&record);
         view->WindowOpened();
@@ -449,6 +476,7 @@ int main(int argc, char** argv)
         ExitObjectModules();
     }
     TermViewModes();
+    TermStyles();
     TermFonts();
     TermBlockStyles();
     TermBitMapCache();

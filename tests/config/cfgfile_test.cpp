@@ -181,12 +181,15 @@ TEST_F(File, AskingBeforeClosingHasThreeOutcomes)
     EXPECT_EQ(1, c->CanClose());
     EXPECT_FALSE(c->IsModified());
 
-    // Untitled: no name to save under yet, so Yes does not close.
+    // Untitled: Yes asks for a name; a cancelled Save View does not close.
     QVConfig* u = Untitled("Noname40.qvw");
     Touch(u);
     testenv::ClearMessageBoxes();
     testenv::QueueMessageBoxAnswer(IDYES);
+    seam::SetFileDialog(+[](bool, tagOFNA*, DWORD* error) -> BOOL { return *error = 0, FALSE; });
     EXPECT_EQ(0, u->CanClose());
+    seam::SetFileDialog(nullptr);
+    EXPECT_TRUE(u->IsUntitled());
     EXPECT_EQ(dir.file("Noname40.qvw") + " has not been saved. Save before closing?", testenv::MessageBoxes()[0].text);
 
     // Through the window: Cancel keeps it, No closes it and its configuration.

@@ -1,5 +1,10 @@
 #include "document/qvwfile.h"
 #include "document/objinode.h"
+#include "config/config.h"
+#include "document/objalg.h"
+#include "document/objctrl.h"
+#include "document/objprog.h"
+#include "document/objvprnt.h"
 #include "document/block.h"
 #include "document/objparnt.h"
 #include "document/objprety.h"
@@ -877,4 +882,233 @@ TEST_F(ViewFiles, DamagedPrettyStreamsFailOrAttachAndPaint)
         loaded += ReadAttachAndPaint(bad, canvas, i);
     }
     EXPECT_GT(loaded, 100);
+}
+
+// ---- controls, virtual sets, algorithms and launchers in view files
+
+namespace {
+
+// A control in value mode and one in label mode, a virtual set with a
+// control inside, an algorithm and two launchers.
+QVView* EngineSample()
+{
+    QVView* v = new QVView;
+    v->SetName("Engine");
+    QVControlObject* fader = dynamic_cast<QVControlObject*>(CreateShortHand(60));
+    fader->SetFlags(PrettyText | PrettyStyle);
+    fader->SetStyle(FirstStyle());
+    fader->SetControlFlags(ControlGesture | ControlTyping);
+    fader->SetIds(0, 0, 0x12, 3);
+    fader->SetRawValue(1234);
+    fader->SetValueText("-6.0 dB");
+    fader->SetCaption("not kept");
+    fader->SetLinkId(9);
+    fader->Place(10, 10);
+    QVControlObject* button = dynamic_cast<QVControlObject*>(CreateShortHand(60));
+    button->SetControlFlags(ControlButton | ControlLabel | ControlDepressed);
+    button->SetIds(5, 2, 0x20, 1);
+    button->SetCaption("Mute");
+    button->SetValueText("off");
+    button->SetStrings("ON", "OFF", "R");
+    button->Place(60, 10);
+    QVVirtualSetParentObject* set = dynamic_cast<QVVirtualSetParentObject*>(CreateShortHand(53));
+    set->SetChannels(3);
+    set->SetPerChannel(0, 1);
+    set->SetPerChannel(2, 2);
+    set->SetIds(4, 0, 0);
+    set->Place(10, 80);
+    QVControlObject* inner = dynamic_cast<QVControlObject*>(CreateShortHand(60));
+    inner->SetControlFlags(ControlGesture);
+    inner->SetIds(0, 0, 0x31, 2);
+    QVObjectList inside = ListOf({inner});
+    set->GetChildView()->InsertObjects(inside);
+    set->RectifyNodes();
+    QVAlgorithmObject* alg = dynamic_cast<QVAlgorithmObject*>(CreateShortHand(52));
+    alg->SetAlgorithmText("MIXER %i %o");
+    alg->SetIds(0, 0, 0x31);
+    alg->SetCount(0, 2);
+    alg->SetCount(2, 1);
+    alg->SetCaption("Mixer");
+    alg->Place(120, 80);
+    alg->RectifyNodes();
+    QVProgramObject* run = dynamic_cast<QVProgramObject*>(CreateShortHand(71));
+    run->SetCommandLine("notepad.exe notes.txt");
+    run->SetLauncherFlags(LauncherSingleClick);
+    run->Place(200, 10);
+    QVProgramObject* idle = dynamic_cast<QVProgramObject*>(CreateShortHand(71));
+    idle->Place(240, 10);
+    QVObjectList list = ListOf({fader, button, set, alg, run, idle});
+    v->InsertObjects(list);
+    return v;
+}
+
+// One object of the shorthand in a view, its attributes as given.
+std::string OneObject(int shortHand, const std::string& attributes)
+{
+    Bytes b;
+    b.i16(1).i16(1).i16(8002).i16(1).i16(shortHand).raw(attributes).i16(0).i16(0);
+    return b.s;
+}
+
+// As ReadAttachAndPaint, the view attached to a configuration.
+int ReadAttachAndPaintInConfig(const std::string& bytes, QVConfig& config, painttest::Canvas& canvas, int round)
+{
+    std::istringstream in(bytes);
+    RestoreInfo info(in);
+    std::unique_ptr<QVCollectable> read;
+    try {
+        read.reset(RestoreCollectable(&info));
+    } catch (const FileError& e) {
+        EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
+        return 0;
+    }
+    QVView* view = dynamic_cast<QVView*>(read.get());
+    if (!view) return 0;
+    try {
+        RegisterInfo record = {&config, nullptr, nullptr, 0, 0, 0};
+        view->Attach(&record);
+        view->WindowOpened();
+        ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true, true};
+        view->PaintObjects(request);
+        view->Detach();
+    } catch (const testenv::AssertionFailure& e) {
+        ADD_FAILURE() << "case " << round << ": " << e.what();
+    }
+    return 1;
+}
+
+} // namespace
+
+TEST_F(ViewFiles, EngineObjectsComeBackAsWritten)
+{
+    painttest::ObjectModules modules;
+    Looks looks;
+    std::unique_ptr<QVView> v(EngineSample());
+    std::string name = Name("engine.qvw");
+    ASSERT_TRUE(SaveViewFile(name.c_str(), v.get(), nullptr));
+    // The value text under 6001 and 6008 in value mode.
+    std::string bytes = testenv::ReadFile(name);
+    EXPECT_EQ(1u, Occurrences(bytes, std::string("\x71\x17\x07\x00-6.0 dB", 11)));
+    EXPECT_EQ(1u, Occurrences(bytes, std::string("\x78\x17\x07\x00-6.0 dB", 11)));
+    EXPECT_EQ(0u, Occurrences(bytes, "not kept"));
+    std::unique_ptr<QVView> back(LoadViewFile(name.c_str(), false));
+    ASSERT_NE(nullptr, back);
+    ASSERT_EQ(6u, back->Objects().entries());
+    auto* fader = dynamic_cast<QVControlObject*>(back->Objects()[0]);
+    auto* button = dynamic_cast<QVControlObject*>(back->Objects()[1]);
+    auto* set = dynamic_cast<QVVirtualSetParentObject*>(back->Objects()[2]);
+    auto* alg = dynamic_cast<QVAlgorithmObject*>(back->Objects()[3]);
+    auto* run = dynamic_cast<QVProgramObject*>(back->Objects()[4]);
+    auto* idle = dynamic_cast<QVProgramObject*>(back->Objects()[5]);
+    ASSERT_TRUE(fader && button && set && alg && run && idle);
+    EXPECT_EQ(RWCString(""), fader->GetCaption());
+    EXPECT_EQ(RWCString("-6.0 dB"), fader->GetValueText());
+    EXPECT_EQ(1234, fader->GetRawValue());
+    EXPECT_EQ(ControlGesture | ControlTyping, fader->GetControlFlags());
+    EXPECT_EQ(0x1203ul, fader->GetControlId());
+    EXPECT_EQ(9ul, fader->GetLinkId());
+    EXPECT_EQ(FirstStyle(), fader->GetStyle());
+    EXPECT_EQ(RWCString("Mute"), button->GetCaption());
+    EXPECT_EQ(RWCString("off"), button->GetValueText());
+    EXPECT_EQ(RWCString("ON"), button->GetPressString());
+    EXPECT_EQ(RWCString("OFF"), button->GetReleaseString());
+    EXPECT_EQ(RWCString("R"), button->GetRepeatString());
+    EXPECT_EQ(MakeControlId(5, 2, 0x20, 1), button->GetControlId());
+    EXPECT_EQ(3, set->GetChannels());
+    EXPECT_EQ(1, set->GetPerChannel(0));
+    EXPECT_EQ(2, set->GetPerChannel(2));
+    EXPECT_EQ(4ul, set->GetSetId());
+    ASSERT_EQ(6u, set->Nodes(2).entries());
+    QVControlObject* inner = nullptr;
+    for (QVObject* o : set->GetChildView()->Objects())
+        if (auto* c = dynamic_cast<QVControlObject*>(o)) inner = c;
+    ASSERT_NE(nullptr, inner);
+    EXPECT_EQ(0x31ul, inner->GetAlgorithm());
+    EXPECT_EQ(RWCString("MIXER %i %o"), alg->GetAlgorithmText());
+    EXPECT_EQ(0x31ul, alg->GetAlgorithmId());
+    EXPECT_EQ(RWCString("MIXER 2 1"), alg->ExpandedText());
+    EXPECT_EQ(RWCString("notepad.exe notes.txt"), run->GetCommandLine());
+    EXPECT_EQ(LauncherSingleClick, run->GetLauncherFlags());
+    EXPECT_EQ(RWCString(""), idle->GetCommandLine());
+    EXPECT_EQ(LauncherDoubleClick, idle->GetLauncherFlags());
+
+    // Attached, the control inside the set takes the set's id.
+    QVConfig config("C:\\views\\engine.qvw");
+    RegisterInfo record = {&config, nullptr, nullptr, 0, 0, 0};
+    back->Attach(&record);
+    EXPECT_EQ(MakeControlId(4, 0, 0x31, 2), inner->GetControlId());
+    EXPECT_EQ(set, config.FirstOwner(RegKindVirtualSet, 4));
+    EXPECT_EQ(alg, config.FirstOwner(RegKindAlgorithm, 0x31));
+    back->Detach();
+}
+
+TEST_F(ViewFiles, EngineFieldsOutOfRangeAreRefused)
+{
+    painttest::ObjectModules modules;
+    auto u32 = [](int id, uint32_t v) { return Bytes().i16(id).u32(v).s; };
+    auto i16 = [](int id, int v) { return Bytes().i16(id).i16(v).s; };
+    auto quad = [](int a, int b, int c, int d) { return Bytes().i16(9002).i16(a).i16(b).i16(c).i16(d).s; };
+    struct Case {
+        int shortHand;
+        std::string attributes;
+        int code;
+    };
+    const Case cases[] = {
+        {60, u32(2002, 0xFF) + u32(2001, 0x3FFF) + u32(2011, 0xFF), 0},
+        {60, u32(2002, 0x100), 3},
+        {60, u32(2001, 0x4000), 3},
+        {60, u32(2011, 0x100), 3},
+        {60, u32(2001, 0xFFFFFFFF), 3},
+        {52, u32(2001, 0x3FFF), 0},
+        {52, u32(2001, 0x4000), 3},
+        {53, i16(1015, 255) + quad(128, 0, 128, 0), 0},
+        {53, i16(1015, 0), 3},
+        {53, i16(1015, 256), 3},
+        {53, i16(1015, -1), 3},
+        {53, i16(1015, 255) + quad(0, 129, 0, 0), 3},
+        {53, quad(0, 0, 32767, 0) + i16(1015, 2), 3},
+        {53, i16(1015, 2) + quad(-2, 0, 0, 0), 0},
+    };
+    for (const Case& k : cases) {
+        std::istringstream in(OneObject(k.shortHand, k.attributes));
+        RestoreInfo info(in);
+        int code = 0;
+        try {
+            delete RestoreCollectable(&info);
+        } catch (const FileError& e) {
+            code = e.code;
+        }
+        EXPECT_EQ(k.code, code) << (&k - cases);
+    }
+    // A count below 0 counts as none.
+    std::istringstream in(OneObject(53, i16(1015, 2) + quad(-2, 0, 3, 0)));
+    RestoreInfo info(in);
+    std::unique_ptr<QVView> v(dynamic_cast<QVView*>(RestoreCollectable(&info)));
+    ASSERT_NE(nullptr, v);
+    auto* set = dynamic_cast<QVVirtualSetParentObject*>(v->Objects().first());
+    ASSERT_NE(nullptr, set);
+    set->RectifyNodes();
+    EXPECT_EQ(0u, set->Nodes(0).entries());
+    EXPECT_EQ(6u, set->Nodes(2).entries());
+}
+
+TEST_F(ViewFiles, DamagedEngineStreamsFailOrAttachAndPaint)
+{
+    painttest::ObjectModules modules;
+    Looks looks;
+    std::unique_ptr<QVView> sample(EngineSample());
+    const std::string good = StreamOf(sample.get());
+    std::mt19937 rng(1712);
+    painttest::Canvas canvas(64, 64, RGB(0, 0, 0));
+    QVConfig config("C:\\views\\damaged.qvw");
+    int loaded = 0;
+    for (int i = 0; i < 2000; ++i) {
+        std::string bad = good;
+        int flips = 1 + static_cast<int>(rng() % 3);
+        for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
+        if (i % 5 == 0) bad.resize(rng() % bad.size());
+        loaded += ReadAttachAndPaintInConfig(bad, config, canvas, i);
+    }
+    EXPECT_GT(loaded, 100);
+    EXPECT_EQ(0u, config.WatchedCount());
 }

@@ -444,26 +444,126 @@ TEST(Engine, LoggingOnAgainDropsTheCallersOlderTerminals)
     EXPECT_EQ(0, st);
 }
 
-TEST(Engine, DiagnosticTestsPrintAndFailOnHardwareFailure)
+namespace {
+int Diag(DpuEngine& e, const std::string& lines)
+{
+    return e.devctl(DpuTestDevice, DpuTestDiag, static_cast<uint32_t>(lines.size() + 1), lines.c_str(), 0, nullptr,
+                    nullptr);
+}
+// The tagged texts of info_get with the flags, as "tag:text" words.
+std::string Tagged(DpuEngine& e, uint32_t flags)
+{
+    QVdpuInfo info(256);
+    int st = 0;
+    e.info_get(flags, &info, &st);
+    std::string out;
+    for (uint8_t tag = 0; tag <= 8; ++tag) {
+        int found = 0;
+        const char* text = info.Find(tag, &found);
+        if (found) out += std::to_string(tag) + ":" + text + ";";
+    }
+    return out;
+}
+// Whether a test runs, as the state says it twice, and the outcome word.
+struct TestState {
+    bool byte1, last;
+    uint32_t word;
+};
+TestState State(DpuEngine& e)
+{
+    QVdpuInfo info(0);
+    int st = 0;
+    e.info_get(1, &info, &st);
+    return TestState{info.Flag(DpuFlagTestRunning), (info.last & 1) != 0, info.word1};
+}
+} // namespace
+
+TEST(Engine, DiagnosticTestNamesAndStatusLinesComeFromTheSettings)
+{
+    DpuEngine e;
+    e.EnableTestControl(true);
+    EXPECT_EQ("1:Memory;2:DSP Processors;3:Audio Inputs;4:Audio Outputs;6:Sample Clock;", Tagged(e, 4))
+        << "tests 5, 7 and 8 have no name";
+    EXPECT_EQ("0:1 DSP board found;1:Board firmware 2.5;", Tagged(e, 8));
+    EXPECT_EQ(0, Diag(e, "DiagTest2=\nDiagTest8=Last One\nDiagLine1=two words"));
+    EXPECT_EQ("1:Memory;3:Audio Inputs;4:Audio Outputs;6:Sample Clock;8:Last One;", Tagged(e, 4));
+    EXPECT_EQ("0:1 DSP board found;1:two words;", Tagged(e, 8));
+    EXPECT_EQ(46, Diag(e, "DiagTest9=x"));
+    EXPECT_EQ(46, Diag(e, "DiagTest1Millis=soon"));
+
+    IniWriteString("QVDPU", "DiagTest1", "");
+    IniWriteString("QVDPU", "DiagTest5", "Fifth");
+    IniWriteString("QVDPU", "DiagLine0", "from the profile");
+    DpuEngine p;
+    p.LoadTestSettings();
+    for (const char* key : {"DiagTest1", "DiagTest5", "DiagLine0"}) IniWriteString("QVDPU", key, nullptr);
+    EXPECT_EQ("2:DSP Processors;3:Audio Inputs;4:Audio Outputs;5:Fifth;6:Sample Clock;", Tagged(p, 4));
+    EXPECT_EQ("0:from the profile;1:Board firmware 2.5;", Tagged(p, 8));
+}
+
+TEST(Engine, DiagnosticRequestsNeedTestModeAndANamedTest)
+{
+    DpuEngine e;
+    e.EnableTestControl(true);
+    const char running[] = "C:\\views\\plan.qvw";
+    e.devctl(DpuTestDevice, DpuTestRunning, sizeof running, running, 0, nullptr, nullptr);
+    int st = 0;
+    EXPECT_EQ(36, e.dgs_runTest(1, 0, &st)) << "a configuration runs";
+    EXPECT_EQ(0, e.cc_decompile(0, &(st = 0)));
+    const struct { uint32_t bits, test; int status; } cases[] = {
+        {4, 1, 36}, {8, 0, 36}, {2, 0, 36}, {0, 0, 563}, {16, 0, 563},
+        {1, 0, 0}, {4, 0, 563}, {4, 9, 563}, {4, 5, 563}, {8, 0, 0}, {2, 0, 0}, {1, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.status, e.dgs_runTest(c.bits, c.test, &(st = 0))) << c.bits << " " << c.test;
+    EXPECT_NE(std::string::npos, e.Report().find("testmode=1\n"));
+    EXPECT_EQ(0, e.dgs_runTest(2, 0, &(st = 0)));
+    EXPECT_NE(std::string::npos, e.Report().find("testmode=0\n"));
+}
+
+TEST(Engine, ADiagnosticTestRunsForItsTimeAndEndsWithItsOutcome)
 {
     DpuEngine e;
     e.EnableTestControl(true);
     int st = 0;
     uint32_t t = e.tio_logon(&st);
-    EXPECT_EQ(563, e.dgs_runTest(16, 0, &st));
-    st = 0;
-    EXPECT_EQ(0, e.dgs_runTest(1 | 4, 0, &st));
-    char buf[128];
-    uint32_t n = e.tio_read(t, buf, sizeof buf, &st);
-    EXPECT_EQ("Diagnostic test 1 passed\nDiagnostic test 4 passed\n", std::string(buf, n));
+    ASSERT_EQ(0, Diag(e, "DiagTest1Millis=300\nDiagTest2Millis=0\nDiagTest2Result=561\n"
+                         "DiagTest3Millis=0\nDiagTest3Result=562\nDiagTest4Millis=100000"));
+    ASSERT_EQ(0, e.dgs_runTest(1, 0, &st));
+    ASSERT_EQ(0, e.dgs_runTest(4, 1, &st));
+    TestState s = State(e);
+    EXPECT_TRUE(s.byte1);
+    EXPECT_TRUE(s.last);
+    EXPECT_TRUE(e.info_getStatus(&st).Flag(DpuFlagTestRunning));
+    ::Sleep(350);
+    s = State(e);
+    EXPECT_FALSE(s.byte1);
+    EXPECT_FALSE(s.last);
+    EXPECT_EQ(0u, s.word);
+    for (uint32_t test : {2u, 3u}) {
+        ASSERT_EQ(0, e.dgs_runTest(4, test, &st));
+        EXPECT_EQ(test == 2 ? 561u : 562u, State(e).word);
+    }
+    // Abort: the test ends with 38 at once.
+    ASSERT_EQ(0, e.dgs_runTest(4, 4, &st));
+    EXPECT_TRUE(State(e).byte1);
+    ASSERT_EQ(0, e.dgs_runTest(8, 0, &st));
+    s = State(e);
+    EXPECT_FALSE(s.byte1);
+    EXPECT_EQ(38u, s.word);
+    // A hardware failure fails every test.
     uint32_t on = 1;
     e.devctl(DpuTestDevice, DpuTestHardware, 4, &on, 0, nullptr, nullptr);
-    EXPECT_EQ(561, e.dgs_runTest(2, 0, &st));
-    EXPECT_TRUE(e.info_getStatus(&(st = 0)).Flag(DpuFlagHardwareFailure));
-    // Clearing the engine restarts the processing, as a recompile would.
-    EXPECT_EQ(0, e.cc_decompile(0, &(st = 0)));
-    EXPECT_FALSE(e.info_getStatus(&st).Flag(DpuFlagHardwareFailure));
-    EXPECT_EQ(0, e.dgs_runTest(2, 0, &st));
+    ASSERT_EQ(0, e.dgs_runTest(4, 3, &st));
+    EXPECT_EQ(561u, State(e).word);
+    ASSERT_EQ(0, e.dgs_runTest(2, 0, &st));
+    char buf[512];
+    uint32_t n = e.tio_read(t, buf, sizeof buf, &st);
+    EXPECT_EQ("Diagnostics started\nDiagnostic test 1 Memory\nDiagnostic test 1 passed\n"
+              "Diagnostic test 2 DSP Processors\nDiagnostic test 2 failed\n"
+              "Diagnostic test 3 Audio Inputs\nDiagnostic test 3 not applicable\n"
+              "Diagnostic test 4 Audio Outputs\nDiagnostic test 4 canceled\n"
+              "Diagnostic test 3 Audio Inputs\nDiagnostic test 3 failed\nDiagnostics ended\n",
+              std::string(buf, n));
 }
 
 TEST(Engine, TestControlInjectsFailures)

@@ -135,7 +135,8 @@ TEST_F(Server, EveryOperationOverSharedMemory)
     c.info_get(512, &lock, &st);
     EXPECT_FALSE(lock.Flag(DpuFlagLocked));
 
-    EXPECT_EQ(0, c.dgs_runTest(1, 0, &st));
+    EXPECT_EQ(36, c.dgs_runTest(1, 0, &st)) << "no test mode while a configuration runs";
+    st = 0;
     EXPECT_EQ(0, c.pst_save(0, &st));
     EXPECT_TRUE(testenv::Exists(dir.file("plan.00p")));
     EXPECT_EQ(0, c.pst_load(0, &st));
@@ -145,7 +146,7 @@ TEST_F(Server, EveryOperationOverSharedMemory)
     char out[4096];
     uint32_t got = c.tio_read(term, out, sizeof out, &st);
     std::string shown(out, got);
-    EXPECT_NE(std::string::npos, shown.find("Diagnostic test 1 passed\nhello\nkey")) << shown;
+    EXPECT_NE(std::string::npos, shown.find("hello\nkey")) << shown;
     EXPECT_EQ(0, Status(c, &QVdpuVirtual::pcg_destroy, group));
     EXPECT_EQ(0, Status(c, &QVdpuVirtual::tio_logoff, term));
     EXPECT_EQ(0, st);

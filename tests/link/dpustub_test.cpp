@@ -403,7 +403,7 @@ TEST_F(InProcess, FlagsOfTheEngineState)
     ASSERT_EQ(0, DpuDevCtl(L(), DpuTestDevice, DpuTestHardware, 4, &on, 0, nullptr, nullptr));
     EXPECT_EQ(0, DpuHasHardwareFailure(L(), flag));
     EXPECT_EQ(1, flag);
-    EXPECT_EQ(561, DpuRunTest1(L()));
+    EXPECT_EQ(36, DpuRunTest1(L())) << "no test mode while a configuration runs";
     flag = 5;
     ASSERT_EQ(0, Inject(36, DpuFailReply, 1));
     EXPECT_EQ(36, DpuLockEngine(L(), flag));
@@ -513,10 +513,8 @@ TEST_F(ServerStubs, EveryStubAgainstTheServer)
     EXPECT_EQ(0, DpuGetStatusBit4(a, bit4));
     EXPECT_EQ(0, DpuHasHardwareFailure(a, flag));
     EXPECT_EQ(0, flag);
-    EXPECT_EQ(0, DpuRunTest1(a));
-    EXPECT_EQ(0, DpuRunTest2(a));
-    EXPECT_EQ(0, DpuRunTest4(a, 3));
-    EXPECT_EQ(0, DpuRunTest8(a));
+    EXPECT_EQ(36, DpuRunTest1(a)) << "no test mode while a configuration runs";
+    EXPECT_EQ(36, DpuRunTest4(a, 3));
     EXPECT_EQ(563, DpuRunTest(a, 16, 0));
     EXPECT_EQ(0, DpuPutString(a, "hello\n"));
     EXPECT_EQ(0, DpuPutChar(a, 'k'));
@@ -524,8 +522,12 @@ TEST_F(ServerStubs, EveryStubAgainstTheServer)
     uint32_t length = sizeof buf;
     EXPECT_EQ(0, DpuReadText(a, buf, &length));
     EXPECT_EQ(std::strlen(buf), length);
-    EXPECT_NE(std::string::npos, std::string(buf).find("Diagnostic test 8 passed\nhello\nk")) << buf;
+    EXPECT_NE(std::string::npos, std::string(buf).find("hello\nk")) << buf;
     EXPECT_EQ(0, DpuDecompile(a, 0));
+    EXPECT_EQ(0, DpuRunTest1(a));
+    EXPECT_EQ(0, DpuRunTest4(a, 3));
+    EXPECT_EQ(0, DpuRunTest8(a));
+    EXPECT_EQ(0, DpuRunTest2(a));
     EXPECT_FALSE(a->IsDead());
     EXPECT_EQ(0, g_beeps);
 }
