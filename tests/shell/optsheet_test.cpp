@@ -4,13 +4,20 @@
 #include "shell/frame.h"
 #include "shell/user.h"
 #include "link/propsheet.h"
+#include "document/palette.h"
+#include "link/qvglobal.h"
+#include "qv/qvfile.h"
 #include "qv/qvini.h"
+#include "platform/seams.h"
+#include "support/canvas.h"
 #include "support/dialogscript.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
 #include "support/users.h"
 #include <gtest/gtest.h>
 #include <commctrl.h>
+#include <commdlg.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -168,4 +175,108 @@ TEST_F(OptionsSheet, AnUnusualSampleRateIsAskedAboutOnce)
     IniWriteString("CompileDefaults", "SampleRate", nullptr);
     for (const char* key : {"DelayCompensate", "ExternalSync", "MultiDropAddress"})
         IniWriteString("CompileDefaults", key, nullptr);
+}
+
+namespace {
+std::string g_chosen;
+std::string g_title, g_ext;
+BOOL ChooseView(bool save, tagOFNA* d, DWORD* error)
+{
+    g_title = d->lpstrTitle ? d->lpstrTitle : "";
+    g_ext = d->lpstrDefExt ? d->lpstrDefExt : "";
+    if (save || g_chosen.empty()) {
+        *error = 0;
+        return FALSE;
+    }
+    std::strcpy(d->lpstrFile, g_chosen.c_str());
+    return TRUE;
+}
+} // namespace
+
+TEST_F(OptionsSheet, BrowsingPutsTheChosenViewInTheField)
+{
+    testenv::TempDir dir;
+    g_chosen = dir.file("Hall.qvw");
+    {
+        QVFile file(g_chosen.c_str());
+        file.Create();
+        file.BeginWriteSection(7);
+        file.EndWriteSection(0);
+    }
+    seam::SetFileDialog(ChooseView);
+    testenv::LogOnLevel(PRIV_LEVEL_SUPERVISOR);
+    std::string field;
+    Run([&](HWND s) {
+        HWND page = reinterpret_cast<HWND>(::SendMessageA(s, PSM_GETCURRENTPAGEHWND, 0, 0));
+        ::CheckRadioButton(page, IDC_BOOT_EMPTYVIEW, IDC_BOOT_LOADVIEW, IDC_BOOT_LOADVIEW);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BOOT_LOADVIEW, BN_CLICKED), 0);
+        ::SendMessageA(page, WM_COMMAND, MAKEWPARAM(IDC_BOOT_BROWSE, BN_CLICKED), 0);
+        char text[300] = "";
+        ::GetDlgItemTextA(page, IDC_BOOT_VIEWFILE, text, sizeof text);
+        field = text;
+        ::PostMessageA(s, PSM_PRESSBUTTON, PSBTN_OK, 0);
+    });
+    seam::SetFileDialog(nullptr);
+    EXPECT_EQ("Open View", g_title);
+    EXPECT_EQ("QVW", g_ext);
+    EXPECT_EQ(g_chosen, field);
+    EXPECT_EQ(g_chosen, Setting("LoadInitialView"));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    IniWriteString("Tolmir", "LastViewDirectory", nullptr);
+}
+
+TEST(OptionPages, EachFrameChoosesItsTemplatesByPrivilege)
+{
+    auto names = [](void (*add)(QVPropertySheet*)) {
+        QVPropertySheet sheet(nullptr, "Options");
+        add(&sheet);
+        std::vector<std::string> t;
+        for (size_t i = 0; i < sheet.Pages().entries(); ++i) t.push_back(sheet.Pages().at(i)->TemplateName().str());
+        return t;
+    };
+    auto frameOwn = [](QVPropertySheet* sheet) { MainFrameWindow->AddOptionPages(sheet); };
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    EXPECT_EQ(std::vector<std::string>({"SOUNDENGINEOPTIONS_PAGE", "USERINTERFACEOPTIONS_PAGE", "BOOTOPTIONS_PAGE"}),
+              names(frameOwn));
+    EXPECT_EQ(std::vector<std::string>({"SOUNDENGINEOPTIONSV_PAGE", "USERINTERFACEOPTIONS_PAGE", "BOOTOPTIONSV_PAGE"}),
+              names(AddOptionPagesV));
+    testenv::LogOnLevel(PRIV_LEVEL_SUPERVISOR);
+    EXPECT_EQ(std::vector<std::string>({"BOOTOPTIONSV_PAGE"}), names(AddOptionPagesV));
+    testenv::LogOnLevel(PRIV_LEVEL_OPERATOR);
+    EXPECT_TRUE(names(frameOwn).empty());
+    testenv::LogOnLevel(-1);
+    testenv::CloseTestFrame(frame);
+}
+
+TEST(OptionPages, ASwatchIsItsColourFramedBlackWhenSelected)
+{
+    const COLORREF colour = RGB(0, 128, 255);
+    for (bool selected : {false, true}) {
+        testenv::Canvas canvas(20, 12, RGB(1, 2, 3));
+        DRAWITEMSTRUCT item = {};
+        item.CtlType = ODT_COMBOBOX;
+        item.CtlID = IDC_UI_BACKGROUND;
+        item.itemID = 3;
+        item.itemState = selected ? ODS_SELECTED : 0;
+        item.hDC = canvas.dc;
+        item.rcItem = {0, 0, 20, 12};
+        item.itemData = PaletteRelative(colour);
+        QVUserInterfacePage page;
+        page.DrawSwatch(item);
+        COLORREF frame = selected ? RGB(0, 0, 0) : RGB(255, 255, 255);
+        EXPECT_EQ(frame, canvas.At(0, 0)) << selected;
+        EXPECT_EQ(frame, canvas.At(1, 6)) << selected;
+        EXPECT_EQ(frame, canvas.At(19, 11)) << selected;
+        EXPECT_EQ(colour, canvas.At(10, 6)) << selected;
+        EXPECT_EQ(colour, canvas.At(2, 2)) << selected;
+    }
+    // The empty combo's own field draws nothing.
+    testenv::Canvas canvas(20, 12, RGB(1, 2, 3));
+    DRAWITEMSTRUCT none = {};
+    none.itemID = static_cast<UINT>(-1);
+    none.hDC = canvas.dc;
+    none.rcItem = {0, 0, 20, 12};
+    DrawColourSwatch(none);
+    EXPECT_EQ(240, canvas.Count(RGB(1, 2, 3)));
 }
