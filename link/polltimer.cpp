@@ -105,7 +105,9 @@ void StartPollTimer()
 {
     g_fast = static_cast<DWORD>(ReadSettingInt("FastPollTime", static_cast<int>(g_fast)));
     g_slow = static_cast<DWORD>(ReadSettingInt("SlowPollTime", static_cast<int>(g_slow)));
-    SetPeriod(g_fast);
+    // Holds taken while stopped still count, so a hold released later
+    // cannot leave the count unbalanced.
+    SetPeriod(g_slowDown > 0 ? g_slow : g_fast);
     g_runningFlag = true;
 }
 
@@ -119,14 +121,12 @@ void StopPollTimer()
 
 void RetardPollTimer()
 {
-    if (!g_runningFlag) return;
-    if (++g_slowDown == 1) SetPeriod(g_slow);
+    if (++g_slowDown == 1 && g_runningFlag) SetPeriod(g_slow);
 }
 
 void RestorePollTimer()
 {
-    if (!g_runningFlag) return;
-    if (g_slowDown-- == 1) SetPeriod(g_fast);
+    if (g_slowDown-- == 1 && g_runningFlag) SetPeriod(g_fast);
 }
 
 bool ThrottleElapsed(DWORD& stamp)

@@ -46,3 +46,5 @@ void DXFexportText(DXFexport* writer, int x, int y, int height, const char* text
 // terminal window; both do nothing while no terminal window is open.
 void TerminalPollLinks();
 void TerminalAppendText(const char* text);
+// Trace text for the terminal window: shown only while "EnableWriteToTerm" is on.
+void WriteToTerminal(const char* text);

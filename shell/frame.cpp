@@ -4,6 +4,7 @@
 #include "shell/security.h"
 #include "shell/splitter.h"
 #include "shell/statbar.h"
+#include "shell/terminal.h"
 #include "shell/treeview.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
@@ -16,6 +17,8 @@
 
 namespace {
 const ULONG_PTR CopyDataOpenFile = 106;
+const unsigned long CM_SHOWTERMINAL = 101;
+const unsigned long PrivTerminal = 0x10;
 } // namespace
 
 DEFINE_RESPONSE_TABLE1(QVFrameWindow, TMDIFrame)
@@ -165,6 +168,7 @@ void QVFrameWindow::CmInitialize()
     QVcursorWait wait;
     SetStatus(1, "Initializing...", SB_IMAGE_BUSY, 5, 0);
     DpuStartup();
+    ShowTerminal();
     QVTreeView::Refresh();
     PostMessage(WM_COMMAND, 901, 0);
 }
@@ -223,6 +227,7 @@ bool QVFrameWindow::CanClose()
     WriteSettingBool("MaximizeFrame", IsZoomed());
     // The configurations that agree to close list themselves afresh.
     ClearAutoLoadList();
+    if (QVTerminalWindow* terminal = GetTerminalWindow()) terminal->SaveSettings();
     WriteSettingBool("ShowTreeView", treeShown != 0);
     if (treeView) treeView->CanClose();
     if (!TMDIFrame::CanClose()) {
@@ -245,6 +250,39 @@ bool QVFrameWindow::IsMaximizeView()
     return ReadSettingBool("MaximizeView", true);
 }
 
+TMDIChild* QVFrameWindow::CreateMDIChild(TMDIChild* child)
+{
+    if (!child) return child;
+    bool maximize = IsMaximizeView() || (child->Attr.Style & WS_MAXIMIZE);
+    child->Attr.Style &= ~WS_MAXIMIZE;
+    child->Create();
+    TMDIClient* client = GetClientWindow();
+    if (maximize && child->HWindow && client && client->HWindow)
+        client->SendMessage(WM_MDIMAXIMIZE, reinterpret_cast<WPARAM>(child->HWindow), 0);
+    if (child->HWindow) child->UpdateWindow();
+    return child;
+}
+
+void QVFrameWindow::ShowTerminal()
+{
+    QVTerminalWindow* terminal = GetTerminalWindow();
+    if (!terminal) {
+        TMDIClient* client = GetClientWindow();
+        if (!client || !client->HWindow || !ReadSettingBool("ShowTerminalWindow", true)) return;
+        terminal = new QVTerminalWindow(*client);
+        CreateMDIChild(terminal);
+        if (!terminal->HWindow) {
+            delete terminal;
+            return;
+        }
+    }
+    if (terminal->IsIconic())
+        terminal->Show(SW_RESTORE);
+    else
+        terminal->BringWindowToTop();
+    terminal->SetFocus();
+}
+
 void QVFrameWindow::EnableFrame(bool enable)
 {
     disableCount += enable ? -1 : 1;
@@ -258,10 +296,25 @@ LRESULT QVFrameWindow::EvCommand(UINT id, HWND ctl, UINT notify)
     return TMDIFrame::EvCommand(id, ctl, notify);
 }
 
-bool QVFrameWindow::Execute(QVUserCommand& command) { return ExecuteSecurityCommand(command.Id(), HWindow); }
+bool QVFrameWindow::Execute(QVUserCommand& command)
+{
+    if (command.Id() == CM_SHOWTERMINAL) {
+        // An accelerator needs no menu: the bit is tested again.
+        if (HasPrivilege(PrivTerminal))
+            ShowTerminal();
+        else
+            InsufficientPrivilege();
+        return true;
+    }
+    return ExecuteSecurityCommand(command.Id(), HWindow);
+}
 
 bool QVFrameWindow::Query(QVUserCommand& command, QVApprover& approver)
 {
+    if (command.Id() == CM_SHOWTERMINAL) {
+        approver.Enable(HasPrivilege(PrivTerminal));
+        return true;
+    }
     bool enabled = false;
     if (!QuerySecurityCommand(command.Id(), enabled)) return false;
     approver.Enable(enabled);

@@ -31,6 +31,10 @@ public:
     // New document windows open maximised: as the active child is, or as the
     // setting says when there is none.
     virtual bool IsMaximizeView();
+    // Creates the child, maximised when new document windows open so.
+    virtual TMDIChild* CreateMDIChild(TMDIChild* child);
+    // Command 101 and start-up: makes the terminal window or brings it up.
+    void ShowTerminal();
     virtual bool IsClosing() { return closing != 0; }
     virtual bool IsStartingUp() { return startingUp != 0; }
     bool Execute(QVUserCommand& command) override;

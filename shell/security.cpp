@@ -3,6 +3,7 @@
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "shell/password.h"
+#include "shell/terminal.h"
 #include "shell/user.h"
 #include "platform/seams.h"
 #include "shell/userdlg.h"
@@ -17,13 +18,16 @@ void SetSecurityLogSink(SecurityLogSink sink) { g_sink = sink; }
 
 void SecurityLog(const char* text)
 {
-    if (!g_sink) return;
     RWCString line = RWCString("\n") + (text ? text : "");
-    g_sink(line.data());
+    if (g_sink)
+        g_sink(line.data());
+    else if (QVTerminalWindow* terminal = GetTerminalWindow())
+        terminal->SendText(line.data());
 }
 
 // The frame's menus come with the menu module; until then there is nothing to rebuild.
 void ResetFrameMenus() {}
+void SetFrameMenu(int) {}
 
 void SecurityStartUp()
 {

@@ -8,7 +8,7 @@ class QVUser;
 // The audit line: "\n" and the text to the server's terminal output through
 // the terminal window; dropped while there is none.
 void SecurityLog(const char* text);
-// The terminal window connects here while it exists (null: none).
+// Tests record the audit lines here in place of the terminal (null: none).
 typedef void (*SecurityLogSink)(const char* line);
 void SetSecurityLogSink(SecurityLogSink sink);
 
@@ -21,6 +21,9 @@ void LogOffUser(HWND parent, bool forced);
 
 // Rebuilds the frame's menu bar for the current privileges.
 void ResetFrameMenus();
+// The frame's menu bar for the active child: 1 a view window, 2 the terminal,
+// 0 no change.
+void SetFrameMenu(int mode);
 
 bool IsLogoffOnLogon();
 bool CanLogOff();

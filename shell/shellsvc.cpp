@@ -2,6 +2,7 @@
 // until that module arrives.
 #include "link/shellsvc.h"
 #include "shell/frame.h"
+#include "shell/terminal.h"
 
 void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword)
 {
@@ -17,6 +18,11 @@ void FrameEnableFrame(QVFrameWindow* frame, bool enable)
     if (frame) frame->EnableFrame(enable);
 }
 
-// No terminal window yet: nothing is read or shown.
-void TerminalPollLinks() {}
-void TerminalAppendText(const char*) {}
+void TerminalPollLinks()
+{
+    if (QVTerminalWindow* terminal = GetTerminalWindow()) terminal->PollLinks();
+}
+void TerminalAppendText(const char* text)
+{
+    if (QVTerminalWindow* terminal = GetTerminalWindow()) terminal->AppendText(text);
+}

@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 #include "shell/security.h"
 #include "shell/splash.h"
+#include "shell/terminal.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
 #include "document/block.h"
@@ -120,6 +121,7 @@ void QVApplication::InitInstance()
     InitViewModes();
     InitObjectModules();
     InitStyles();
+    TerminalStartUp();
     CloseSplash();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
@@ -135,6 +137,7 @@ void QVApplication::InitMainWindow()
 int QVApplication::TermInstance(int status)
 {
     QVcursorWait wait;
+    TerminalShutDown();
     SecurityShutDown();
     ExitObjectModules();
     TermViewModes();

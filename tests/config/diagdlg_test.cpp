@@ -133,6 +133,9 @@ protected:
     void Run()
     {
         Script::since = ::GetTickCount();
+        // The program counts as active from here on, as it is once the
+        // dialog opens, so the inactive hold is not part of the comparison.
+        ::SendMessage(GetMainWindowHandle(), WM_ACTIVATEAPP, TRUE, 0);
         DWORD period = PollTimerPeriod();
         RunHardwareDiagnostics(frame);
         AfterCommand();

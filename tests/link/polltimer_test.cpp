@@ -188,11 +188,10 @@ TEST_F(PollClock, ListGoesAwayWithLastActionAndComesBack)
     EXPECT_EQ(1, PollTimerActionCount());
 }
 
-TEST_F(PollClock, SlowDownNestsAndOnlyCountsWhileRunning)
+TEST_F(PollClock, SlowDownNests)
 {
     IniWriteString("Tolmir", "FastPollTime", "50");
     IniWriteString("Tolmir", "SlowPollTime", "700");
-    RetardPollTimer(); // stopped: ignored
     StartPollTimer();
     EXPECT_TRUE(PollTimerRunning());
     EXPECT_EQ(50u, PollTimerPeriod());
@@ -209,6 +208,32 @@ TEST_F(PollClock, SlowDownNestsAndOnlyCountsWhileRunning)
     StopPollTimer();
     EXPECT_FALSE(PollTimerRunning());
     EXPECT_EQ(0u, PollTimerPeriod());
+    IniWriteString("Tolmir", "FastPollTime", nullptr);
+    IniWriteString("Tolmir", "SlowPollTime", nullptr);
+}
+
+// A hold taken on one side of a stop and released on the other keeps the
+// count balanced: later holds still slow the clock.
+TEST_F(PollClock, HoldsAcrossAStopStayBalanced)
+{
+    IniWriteString("Tolmir", "FastPollTime", "50");
+    IniWriteString("Tolmir", "SlowPollTime", "700");
+    RetardPollTimer(); // taken while stopped
+    StartPollTimer();
+    EXPECT_EQ(700u, PollTimerPeriod());
+    RestorePollTimer();
+    EXPECT_EQ(50u, PollTimerPeriod());
+    RetardPollTimer(); // taken while running, released while stopped
+    StopPollTimer();
+    RestorePollTimer();
+    StartPollTimer();
+    EXPECT_EQ(50u, PollTimerPeriod());
+    {
+        TimerRetarder later;
+        EXPECT_EQ(700u, PollTimerPeriod());
+    }
+    EXPECT_EQ(50u, PollTimerPeriod());
+    StopPollTimer();
     IniWriteString("Tolmir", "FastPollTime", nullptr);
     IniWriteString("Tolmir", "SlowPollTime", nullptr);
 }
