@@ -9,6 +9,7 @@
 #include "document/font.h"
 #include "document/style.h"
 #include "document/viewmode.h"
+#include "edit/viewedit.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -140,6 +141,7 @@ int QVApplication::TermInstance(int status)
     TerminalShutDown();
     SecurityShutDown();
     ExitObjectModules();
+    ExitViewCommandLayer();
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
     ConfigManagerExit();
