@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 #include "config/cfgmgr.h"
 #include "config/cfgwin.h"
+#include "edit/viewshell.h"
 #include "config/config.h"
 #include "link/filebrws.h"
 #include "link/qvglobal.h"
