@@ -21,6 +21,7 @@
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"
+#include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "qv/winfuncs.h"
 #include "platform/seams.h"
@@ -36,6 +37,18 @@ const unsigned long PrivTerminal = 0x10;
 const char* const ViewFilter = "View Files (*.qvw),*.qvw";
 
 QVConfig* OpenView(const char* path) { return path && *path ? OpenConfiguration(path, false, false) : nullptr; }
+
+// A view's error that its command left uncaught is shown, and the program goes on.
+template <class F> void Reported(HWND owner, F f)
+{
+    try {
+        f();
+    } catch (const QVerror& e) {
+        ShowErrorBox(e, owner, MB_OK | MB_ICONEXCLAMATION);
+    } catch (QV_ERROR code) {
+        if (code) BeepMessageBox(static_cast<int>(code), owner, MB_OK | MB_ICONEXCLAMATION);
+    }
+}
 } // namespace
 
 DEFINE_RESPONSE_TABLE1(QVFrameWindow, TMDIFrame)
@@ -215,6 +228,17 @@ void QVFrameWindow::CmLoadViews()
     RWCString load = ReadSettingString("LoadInitialView", "");
     // The chain reaches Ready whatever a view does on its way in.
     try {
+        Reported(HWindow, [&] { LoadViews(compile, activate, load); });
+    } catch (...) {
+        PostMessage(WM_COMMAND, 902, 0);
+        throw;
+    }
+    PostMessage(WM_COMMAND, 902, 0);
+}
+
+void QVFrameWindow::LoadViews(const RWCString& compile, const RWCString& activate, const RWCString& load)
+{
+    {
         if (OpenCommandLineFiles() == 0) {
             if (ReadSettingBool("RestoreViews", false)) {
                 LoadAutoLoadList();
@@ -230,11 +254,7 @@ void QVFrameWindow::CmLoadViews()
                 NewConfiguration();
             }
         }
-    } catch (...) {
-        PostMessage(WM_COMMAND, 902, 0);
-        throw;
     }
-    PostMessage(WM_COMMAND, 902, 0);
 }
 
 int QVFrameWindow::OpenCommandLineFiles()
@@ -483,7 +503,9 @@ void QVFrameWindow::EnableFrame(bool enable)
 LRESULT QVFrameWindow::EvCommand(UINT id, HWND ctl, UINT notify)
 {
     QVUserCommand command(id);
-    if (Execute(command)) return 0;
+    bool handled = true;
+    Reported(HWindow, [&] { handled = Execute(command); });
+    if (handled) return 0;
     return TMDIFrame::EvCommand(id, ctl, notify);
 }
 

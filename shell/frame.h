@@ -87,6 +87,8 @@ protected:
     virtual void CmLoadViews();
     virtual void CmReady();
     virtual void CmCinemaStartUp();
+    // The views of command 901: the command line's, else the restored or initial ones.
+    void LoadViews(const RWCString& compile, const RWCString& activate, const RWCString& load);
 
     int closing = 0;
     int startingUp = 1;
