@@ -296,21 +296,26 @@ void QVFrameWindow::CmReady()
     startingUp = 0;
 }
 
-void QVFrameWindow::CmCinemaStartUp()
+RWCString QVFrameWindow::CinemaConfigurationName(const char* commandLine, bool& noPrompt)
 {
-    QVcursorWait wait;
     RWCString name = ReadSettingString("DefaultConfiguration", "ZT500");
-    bool noPrompt = false;
-    TApplication* app = TApplication::Current();
-    RWCString line = app ? RWCString(app->GetCmdLine()) : RWCString();
-    for (const RWCString& word : SplitWords(line.data(), " \t\n")) {
+    noPrompt = false;
+    for (const RWCString& word : SplitWords(commandLine ? commandLine : "", " \t\n")) {
         if (word.isNull()) continue;
         if (lstrcmpiA(word.data(), "/ns") == 0 || lstrcmpiA(word.data(), "-ns") == 0)
             noPrompt = true;
         else
             name = word;
     }
-    name = ScreenConfigFileName(name.data());
+    return ScreenConfigFileName(name.data());
+}
+
+void QVFrameWindow::CmCinemaStartUp()
+{
+    QVcursorWait wait;
+    bool noPrompt = false;
+    TApplication* app = TApplication::Current();
+    RWCString name = CinemaConfigurationName(app ? app->GetCmdLine() : "", noPrompt);
     DpuStartup();
     if (ReadSettingBool("ShowTerminalWindow", false)) ShowTerminal();
     QVConfig* config = OpenView(name.data());

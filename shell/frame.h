@@ -48,6 +48,9 @@ public:
     virtual int OpenCommandLineFiles();
     // The views the last run left open, up to the first empty entry.
     virtual int LoadAutoLoadList();
+    // The cinema start-up's configuration file: the last word of the command
+    // line that is no "ns" switch, else "DefaultConfiguration".
+    static RWCString CinemaConfigurationName(const char* commandLine, bool& noPrompt);
     // The help file beside the program.
     RWCString HelpFilePath();
     bool HelpUsed() const { return helpUsed != 0; }
