@@ -640,7 +640,7 @@ bool QVFrameWindow::Query(QVUserCommand& command, QVApprover& approver)
     if (HasPrivilege(1) && ((id & 0xF000) == 0xF000 || (id >= 32001 && id <= 32033))) return false;
     // The device-library items are the tree's and the view's.
     if (HasPrivilege(0x40000000) && command.InRange(3100, 4000)) return false;
-    approver.Disable();
+    approver.Enable(false);
     return true;
 }
 
