@@ -27,6 +27,8 @@ void ConfigWindowSetTitle(QVMDIChildWindow* window, const char* title);
 bool FileMenuSave(QVConfig* config);
 // QVFrameWindow::IsClosing through the main frame pointer; false without it.
 bool FrameIsClosing();
+// QVFrameWindow::IsStartingUp through the main frame pointer; false without it.
+bool FrameIsStartingUp();
 // QVFrameWindow::IsMaximizeView through the main frame pointer; the setting
 // "MaximizeView" without it.
 bool FrameIsMaximizeView();

@@ -2,6 +2,7 @@
 // and the owner of message boxes. The plain reporter is silent and never
 // cancels; the compile status box shows its lines.
 #pragma once
+#include "config/statbox.h"
 #include "platform/rwstring.h"
 #include <windows.h>
 
@@ -30,3 +31,41 @@ public:
     int locked = 0;
     int allMute = 0;
 };
+
+// The start of the compile and the last elapsed-time report.
+class CompileTimer {
+public:
+    CompileTimer();
+    // "Elapsed time: %li min %li sec" once at least a second has passed since
+    // the last report.
+    bool Report(RWCString& text);
+
+protected:
+    DWORD start;
+    DWORD lastReport;
+};
+
+// The reporter of the compile status box: 16 lines, Cancel, the elapsed time
+// on the last line.
+class CompileInfoBox : public CompileInfo, public StatusBoxIF, public CompileTimer {
+public:
+    CompileInfoBox(QVConfig* configuration, DpuLink* link, RWCString title);
+    void SetLine(int line, const RWCString& text) override { StatusBoxIF::SetLine(line, text); }
+    int GetLine(int line, RWCString& text) override { return StatusBoxIF::GetLine(line, text) ? 1 : 0; }
+    int LineCount() override { return StatusBoxIF::LineCount(); }
+    int Tick() override;
+    void Show() override { StatusBoxIF::Show(); }
+    HWND GetHWindow() override { return StatusBoxIF::GetHWindow(); }
+};
+
+// One kept line of the last compile.
+struct CompileResultItem {
+    CompileResultItem(int line, const RWCString& text) : line(line), text(text) {}
+    int line;
+    RWCString text;
+};
+
+// Rewrites the one brace expression of an algorithm's argument text for the
+// channel: removed for channel 0, else "{ch...}" or "{ix...}" with its steps
+// becomes a number.
+void ExpandArgument(RWCString& text, int channel);

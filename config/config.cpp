@@ -35,9 +35,6 @@ const char HardwareFailureText[] =
     "window for more information and report this to the manufacturer. You may recompile to attempt to restart the "
     "audio processing.";
 
-// The compile steps are not here yet.
-[[noreturn]] void NoEngine() { QVTHROW(QVerror(19)); }
-
 bool IsPresetExtension(const RWCString& ext)
 {
     static const RWCRegexp preset("^\\.[0-9][0-9][pPsS]");
@@ -82,6 +79,7 @@ QVConfig::~QVConfig()
     delete compileOptions;
     compileOptions = nullptr;
     undoList.clearAndDestroy();
+    compileResults.clearAndDestroy();
     idsToAdd.clear();
     idsToRemove.clearAndDestroy();
     for (auto& bucket : controlIds) {
@@ -544,30 +542,6 @@ void QVConfig::SetValueOrString(unsigned long controlId, short value, const char
     }
     DocumentChanged();
 }
-
-// ---------------------------------------------------------------- compile
-
-// The compile steps come with the compile.
-void QVConfig::WaitForEngine() { NoEngine(); }
-void QVConfig::ReadValues() { NoEngine(); }
-void QVConfig::PrepareCompile() { NoEngine(); }
-void QVConfig::RefreshEngine() { NoEngine(); }
-void QVConfig::LockEngine() { NoEngine(); }
-void QVConfig::UnlockEngine() { NoEngine(); }
-void QVConfig::ClearEngine() { NoEngine(); }
-void QVConfig::SetCompileOptions() { NoEngine(); }
-void QVConfig::CreateDevices() { NoEngine(); }
-void QVConfig::CreateSubPresetGroups() { NoEngine(); }
-void QVConfig::CompileEngine() { NoEngine(); }
-void QVConfig::LoadPreset() { NoEngine(); }
-void QVConfig::SetValues() { NoEngine(); }
-void QVConfig::RestoreValues() { NoEngine(); }
-void QVConfig::StartEngine() { NoEngine(); }
-void QVConfig::BuildChangeGroup() { NoEngine(); }
-void QVConfig::CheckAllMute() { NoEngine(); }
-bool QVConfig::Compile() { NoEngine(); }
-bool QVConfig::CompileWithStatusBox() { NoEngine(); }
-void QVConfig::ShowCompileResults() {}
 
 static bool Ready(DpuLink* link, int state) { return link && (state == ConfigCompiled || state == ConfigActivated); }
 

@@ -1,9 +1,8 @@
 // One open configuration: a view file's top view with its window, file name,
 // undo list, compile options, the registration table of its ids (the
 // configuration is one), its id counters, its state in links A and B, the
-// control ids its objects show and a change group per link that polls them.
-// Until the compile arrives its steps refuse with error 19 ("remote interface
-// disabled").
+// control ids its objects show, a change group per link that polls them and
+// the lines of its last compile.
 #pragma once
 #include "document/contable.h"
 #include "link/qvexec.h"
@@ -20,6 +19,7 @@ class QVMDIChildWindow;
 class UndoObjectBase;
 class DpuLink;
 class CompileInfo;
+struct CompileResultItem;
 struct TimerAction;
 
 // One watched control id and the number of its watches.
@@ -56,25 +56,27 @@ public:
     virtual void RemoveFromChangeGroup(DpuLink* link, unsigned long group, const ControlIdList& list,
                                        CompileInfo* reporter);
 
-    // Compile steps.
-    virtual void WaitForEngine();
-    virtual void ReadValues();
-    virtual void PrepareCompile();
-    virtual void RefreshEngine();
-    virtual void LockEngine();
-    virtual void UnlockEngine();
-    virtual void ClearEngine();
-    virtual void SetCompileOptions();
-    virtual void CreateDevices();
-    virtual void CreateSubPresetGroups();
-    virtual void CompileEngine();
-    virtual void LoadPreset();
-    virtual void SetValues();
-    virtual void RestoreValues();
-    virtual void StartEngine();
-    virtual void BuildChangeGroup();
-    virtual void CheckAllMute();
-    virtual bool Compile();
+    // Compile steps; each raises QVerror on failure (38 when the reporter
+    // cancels).
+    virtual void WaitForEngine(CompileInfo& reporter, bool allowAbort);
+    virtual void ReadValues(CompileInfo& reporter);
+    virtual void PrepareCompile(CompileInfo& reporter);
+    virtual void RefreshEngine(CompileInfo& reporter);
+    virtual void LockEngine(CompileInfo& reporter);
+    virtual void UnlockEngine(CompileInfo& reporter);
+    virtual void ClearEngine(CompileInfo& reporter);
+    virtual void SetCompileOptions(CompileInfo& reporter);
+    virtual void CreateDevices(CompileInfo& reporter);
+    virtual void CreateSubPresetGroups(CompileInfo& reporter);
+    virtual void CompileEngine(CompileInfo& reporter);
+    virtual void LoadPreset(CompileInfo& reporter);
+    virtual void SetValues(CompileInfo& reporter);
+    virtual void RestoreValues(CompileInfo& reporter);
+    virtual void StartEngine(CompileInfo& reporter);
+    virtual void BuildChangeGroup(CompileInfo& reporter);
+    virtual void CheckAllMute(CompileInfo& reporter);
+    // True when state A is "Compiled" at the end.
+    virtual bool Compile(CompileInfo& reporter);
 
     // Polling.
     virtual void Poll();
@@ -159,7 +161,7 @@ public:
     virtual void Activate();
 
     virtual bool CompileWithStatusBox();
-    virtual bool HasCompileResults() const { return false; }
+    virtual bool HasCompileResults() const { return !compileResults.isEmpty(); }
     virtual void ShowCompileResults();
     virtual bool CanEditCompileOptions() const;
     virtual bool EditCompileOptions();
@@ -179,6 +181,8 @@ public:
     unsigned long ChangeGroup(int which) const { return which == 0 ? changeGroupA : changeGroupB; }
     int ActiveLinkChoice() const { return activeLink; }
     bool HasHardwareFailure() const { return hardwareFailure != 0; }
+    bool IsCompiling() const { return compiling != 0; }
+    const RWTPtrSlist<CompileResultItem>& CompileResults() const { return compileResults; }
     TimerAction* PollAction() const { return pollAction; }
     // The watched item of an id as the set keeps it (reduced); none when unwatched.
     const ControlIdItem* FindWatched(unsigned long controlId) const;
@@ -203,6 +207,12 @@ protected:
     ControlIdItem* FindItem(unsigned long id) const;
     std::vector<ControlIdItem*>& BucketOf(unsigned long id) { return controlIds[id % ControlIdBuckets]; }
     void SetValueOrString(unsigned long controlId, short value, const char* text);
+    // One engine algorithm of an algorithm object: the set-wide one, or the
+    // one of a channel with every input traced to its source.
+    void CreateSetAlgorithm(CompileInfo& reporter, QVObject* object);
+    void CreateAlgorithm(CompileInfo& reporter, QVObject* object, int channel);
+    void CheckCancel(CompileInfo& reporter);
+    void KeepCompileResults(CompileInfo& reporter);
     static void EchoCallback(uint32_t id, int16_t value, const char* text, void* user);
 
     RWCString name;
@@ -224,6 +234,7 @@ protected:
     unsigned long changeGroupA, changeGroupB;
     int hardwareFailure;
     int activeLink; // 0 none chosen, 1 link A, 2 link B
+    RWTPtrSlist<CompileResultItem> compileResults;
     // Watched since the last flush: items of the set, not owned.
     ControlIdList idsToAdd;
     // No longer watched, waiting for the flush: owned.

@@ -197,8 +197,67 @@ public:
     static void PaintModeLeave();
     void TypingCancel();
     void TypingCommit();
+    static void TypingChar(QVView* view, UINT character);
+    static void TypingArrowKey(QVView* view, UINT key);
+
+    // The view's window and its placement (edit/viewwin.cpp). The setters
+    // ignore what the fixed modes keep; loading sets the fields as saved.
+    void AttachWindow(QVWindow* window);
+    void DetachWindow(QVWindow* window);
     void OpenWindow();
     void CloseWindow();
+    void SetWindowPosition(long x, long y);
+    TPoint GetWindowPosition(long defaultX, long defaultY);
+    bool IsMovable() const;
+    void SetWindowSize(long w, long h);
+    TSize GetStoredWindowSize(long defaultW, long defaultH) const;
+    TSize GetMaxWindowSize() const;
+    TSize GetWindowSize();
+    bool IsSizeable() const;
+    void AutoSizeWindow();
+
+    // The view command layer (edit/viewedit.cpp).
+    void InsertDeviceAt(const char* path, long x, long y);
+    void ReinsertLastDevice();
+    static bool IsLastDeviceSet();
+    bool ExecuteDeviceLibraryCommand(QVUserCommand& command);
+    bool QueryDeviceLibraryCommand(QVUserCommand& command, QVApprover& approver);
+    bool ExecuteObjectMenuCommand(QVUserCommand& command);
+    bool QueryObjectMenuCommand(QVUserCommand& command, QVApprover& approver);
+    void DefineDevice();
+    bool CanDefineDevice();
+
+    // The commands of the editing modules the command layer dispatches to.
+    void CmDuplicate();
+    bool CanDuplicate();
+    void CmSelectAll();
+    bool CanSelectAll();
+    void CmEditProperties();
+    bool CanEditProperties();
+    void CmWindowProperties();
+    bool CanEditWindowProperties();
+    void CmWindowPrepare();
+    void CmWindowUnprepare();
+    void ExportDxf();
+    void CmGroup();
+    bool CanGroup();
+    void CmUngroup();
+    bool CanUngroup();
+    void CmReserved452();
+    void AlignOrPack(int how);
+    bool CanAlignOrPack();
+    void CmCut();
+    bool CanCut();
+    void CmCopy();
+    bool CanCopy();
+    void CmPaste();
+    bool CanPaste();
+    void CmDelete();
+    bool CanDelete();
+
+    // Paste mode takes a pending set (owning it) or one new object.
+    void EnterPasteMode(QVView* pending, const char* label);
+    void AddNewObject(QVObject* object, const char* label);
 
     // Nesting (viewnode.cpp): the internal nodes made to match a parent's
     // external nodes, a sink found by its number, and the enclosing views.
@@ -230,9 +289,7 @@ public:
     COLORREF GetBackgroundColor() const { return backgroundColor; }
     void SetBackgroundColor(COLORREF colour) { backgroundColor = colour; }
     TPoint WindowPosition() const { return TPoint(windowX, windowY); }
-    void SetWindowPosition(long x, long y) { windowX = x; windowY = y; }
     TSize WindowSize() const { return TSize(windowWidth, windowHeight); }
-    void SetWindowSize(long w, long h) { windowWidth = w; windowHeight = h; }
     long PositionMode() const { return positionMode; }
     void SetPositionMode(long mode) { positionMode = mode; }
     long SizeMode() const { return sizeMode; }

@@ -1,14 +1,14 @@
-// The view-editing share of QVView and the window services the view core
-// calls. The groups of the current mode are built here; the mode handlers,
-// keyboard entry, the command layer and the view windows belong to modules
-// that are not here yet: until each arrives, its operations do nothing (no
-// view has a window before the view windows come), and the module that
-// arrives takes its own over from this file.
+// The view-editing share of QVView. The groups of the current mode are built
+// here; the mode handlers, keyboard entry and the editing commands belong to
+// modules that are not here yet: until each arrives, its operations do
+// nothing and its enablers answer false, and the module that arrives takes
+// its own over from this file.
 #include "document/contable.h"
 #include "document/object.h"
 #include "document/view.h"
 #include "document/viewmode.h"
 #include "document/viewsvc.h"
+#include "edit/viewedit.h"
 #include "qv/qvassert.h"
 
 void QVView::CollectLinkedObjects(QVObject* object, QVObjectList& list)
@@ -53,10 +53,6 @@ void QVView::CollectLinkedObjects(QVObject* object, QVObjectList& list)
     if (!owners.contains(object)) list.append(object);
 }
 
-// The view command layer.
-bool QVView::Execute(QVUserCommand&) { return false; }
-bool QVView::Query(QVUserCommand&, QVApprover&) { return false; }
-
 // Control mode.
 void QVView::GestureButtonDown(long, long) {}
 void QVView::GestureMouseMove(long, long) {}
@@ -86,12 +82,14 @@ void QVView::MoveModeEnter() {}
 void QVView::MoveModeLeave() {}
 void QVView::MoveFeedback(TDC*) {}
 
-// Paste mode.
+// Paste mode. The pending set is this module's to delete until it arrives.
 void QVView::PasteButtonDown(long, long) {}
 void QVView::PasteButtonUp(long, long) {}
 void QVView::PasteCancel() {}
 void QVView::PasteModeEnter() {}
 void QVView::PasteModeLeave() {}
+void QVView::EnterPasteMode(QVView* pending, const char*) { delete pending; }
+void QVView::AddNewObject(QVObject* object, const char*) { delete object; }
 
 // Paint mode.
 void QVView::PaintButtonDown(long, long) {}
@@ -105,21 +103,50 @@ void QVView::PaintModeLeave() {}
 // Keyboard entry.
 void QVView::TypingCancel() {}
 void QVView::TypingCommit() {}
+void QVView::TypingChar(QVView*, UINT) {}
+void QVView::TypingArrowKey(QVView*, UINT) {}
 
-// The view's own window.
-void QVView::OpenWindow() {}
-
-void QVView::CloseWindow()
-{
-    if (window) DeleteViewWindow(window);
-    window = nullptr;
-    POSTCONDITION(window == NULL);
-}
-
-void WindowSetCaption(QVWindow*, const char*) {}
-void WindowAdjustScroller(QVWindow*) {}
-void WindowSetScrollerAutoMode(QVWindow*, bool) {}
-TDC* WindowGetViewDC(QVWindow*) { return nullptr; }
-void WindowReleaseViewDC(QVWindow*, TDC*) {}
-void DeleteViewWindow(QVWindow*) {}
+// Edit commands and clipboards.
+void QVView::CmDuplicate() {}
+bool QVView::CanDuplicate() { return false; }
+void QVView::CmSelectAll() {}
+bool QVView::CanSelectAll() { return false; }
+void QVView::CmEditProperties() {}
+bool QVView::CanEditProperties() { return false; }
+void QVView::CmCut() {}
+bool QVView::CanCut() { return false; }
+void QVView::CmCopy() {}
+bool QVView::CanCopy() { return false; }
+void QVView::CmPaste() {}
+bool QVView::CanPaste() { return false; }
+void QVView::CmDelete() {}
+bool QVView::CanDelete() { return false; }
 void DeleteControlValueClipboard() {}
+
+// Group and ungroup.
+void QVView::CmGroup() {}
+bool QVView::CanGroup() { return false; }
+void QVView::CmUngroup() {}
+bool QVView::CanUngroup() { return false; }
+void QVView::CmReserved452() {}
+
+// Align and pack.
+void QVView::AlignOrPack(int) {}
+bool QVView::CanAlignOrPack() { return false; }
+
+// Window properties.
+void QVView::CmWindowProperties() {}
+bool QVView::CanEditWindowProperties() { return false; }
+void QVView::CmWindowPrepare() {}
+void QVView::CmWindowUnprepare() {}
+
+// DXF export.
+void QVView::ExportDxf() {}
+
+// Automatic definition, up-rev and numbering.
+bool AutoDefineDevices(QVView*) { return false; }
+bool CanAutoDefineDevices(QVView*) { return false; }
+void AutoUpRevMeters(QVView*) {}
+bool CanAutoUpRevMeters(QVView*) { return false; }
+void AutoNumberDevices(QVView*) {}
+bool CanAutoNumberDevices(QVView*) { return false; }

@@ -14,6 +14,7 @@ namespace {
 // and the time after which it finishes anyway.
 const int BusyQueries = 2;
 const unsigned long BusyMillis = 250;
+const size_t CallLogKeep = 200000;
 const size_t TerminalKeep = 65536;
 const size_t GroupLimit = 64;
 
@@ -128,6 +129,7 @@ int DpuEngine::TakeTransportFailure(uint8_t code, uint32_t device)
 {
     if (!testControl || !failStatus || failMode != DpuFailTransport) return 0;
     if (code == DPU_devctl && device == DpuTestDevice) return 0;
+    if (!failOperation.empty()) return 0;
     int s = failStatus;
     if (failCalls && --failCalls == 0) failStatus = 0;
     return s;
@@ -135,11 +137,25 @@ int DpuEngine::TakeTransportFailure(uint8_t code, uint32_t device)
 
 // Every operation starts here: a call entered with a status does nothing, and
 // an injected failure answers in its place.
+void DpuEngine::Log(const char* name, const char* detail)
+{
+    if (callLog.size() >= CallLogKeep) return;
+    std::string line = name;
+    if (detail && *detail) line += std::string(" ") + detail;
+    callLog.push_back(line);
+}
+
 bool DpuEngine::Refuse(int* status, const char* name)
 {
     ++calls[name];
+    // These log themselves, with their words.
+    static const char* const detailed[] = {"devctl", "cc_createAlg", "pcg_create", "cc_compile", "info_get"};
+    bool plain = true;
+    for (const char* d : detailed) plain = plain && std::strcmp(name, d) != 0;
+    if (plain) Log(name, nullptr);
     if (*status) return true;
-    if (testControl && failStatus && failMode == DpuFailReply) {
+    if (testControl && failStatus && failMode == DpuFailReply &&
+        (failOperation.empty() || failOperation == name)) {
         *status = failStatus;
         if (failCalls && --failCalls == 0) failStatus = 0;
         return true;
@@ -202,7 +218,33 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
     case DpuTestClear:
         failStatus = 0;
         failCalls = 0;
+        failOperation.clear();
         hardwareFailure = false;
+        spanQueries = 0;
+        spanMillis = 0;
+        spanOperation.clear();
+        injectedError = injectedPlace = 0;
+        return 0;
+    case DpuTestCallLogClear:
+        callLog.clear();
+        return 0;
+    case DpuTestBusy:
+        if (inLength < 8) return 46;
+        spanQueries = static_cast<int>(std::min<uint32_t>(Word(in, inLength, 0), 0x7FFFFFFF));
+        spanMillis = Word(in, inLength, 1);
+        spanOperation = BlockText(static_cast<const char*>(in) + 8, inLength - 8);
+        return 0;
+    case DpuTestEngineError:
+        if (inLength < 8) return 46;
+        injectedError = Word(in, inLength, 0);
+        injectedPlace = Word(in, inLength, 1);
+        return 0;
+    case DpuTestFailOperation:
+        if (inLength < 8) return 46;
+        failStatus = static_cast<int>(Word(in, inLength, 0));
+        failMode = DpuFailReply;
+        failCalls = Word(in, inLength, 1);
+        failOperation = BlockText(static_cast<const char*>(in) + 8, inLength - 8);
         return 0;
     case DpuTestSova:
         return sova.ApplyAll(BlockText(in, inLength)).empty() ? 0 : 46;
@@ -214,9 +256,14 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
     case DpuTestSovaReport:
     case DpuTestSovaLog:
     case DpuTestReport:
+    case DpuTestCallLog:
     case DpuTestInput: {
+        std::string log;
+        if (command == DpuTestCallLog)
+            for (const std::string& line : callLog) log += line + "\n";
         std::string text = command == DpuTestReport ? Report()
                          : command == DpuTestInput ? input
+                         : command == DpuTestCallLog ? log
                          : command == DpuTestSovaLog ? sova.Log() : sova.Report();
         if (command == DpuTestInput) input.clear();
         uint32_t n = static_cast<uint32_t>(std::min<size_t>(text.size(), out ? outLength : 0));
@@ -328,6 +375,9 @@ int16_t DpuEngine::prm_getvalue(uint32_t id, char* text, int* status)
 
 uint32_t DpuEngine::pcg_create(uint32_t first, uint32_t* group, int* status)
 {
+    char detail[16];
+    std::snprintf(detail, sizeof detail, "%lu", static_cast<unsigned long>(group ? *group : 0));
+    Log("pcg_create", detail);
     if (Refuse(status, "pcg_create")) return 0;
     if (groups.size() >= GroupLimit) { *status = 130; return 0; }
     while (nextGroup == 0 || nextGroup == 0xFFFFFFFFu || groups.count(nextGroup)) ++nextGroup;
@@ -466,26 +516,37 @@ int DpuEngine::pcg_removeparms(uint32_t group, uint32_t* ids, uint32_t* count, i
 // ---------------------------------------------------------------------------
 // Compile control
 
-void DpuEngine::SetBusy()
+// The engine works for a few progress queries or a short while, whichever
+// ends first; a test may lengthen the span of one operation.
+void DpuEngine::SetBusy(const char* operation)
 {
-    busyQueries = BusyQueries;
+    bool longer = (spanQueries > 0 || spanMillis > 0) && (spanOperation.empty() || spanOperation == operation);
+    busyQueries = longer ? std::max(spanQueries, 1) : BusyQueries;
+    busyMillis = longer ? spanMillis : BusyMillis;
     busySince = ::GetTickCount();
+    busyOperation = operation;
 }
 
 bool DpuEngine::Busy()
 {
-    if (busyQueries > 0 && ::GetTickCount() - busySince >= BusyMillis) busyQueries = 0;
+    if (busyQueries > 0 && ::GetTickCount() - busySince >= busyMillis) busyQueries = 0;
     return busyQueries > 0;
 }
 
 int DpuEngine::cc_createAlg(uint32_t first, uint32_t second, const char* name, const QVdpuAlgInput* args,
                             uint32_t count, int* status)
 {
+    char detail[32];
+    std::snprintf(detail, sizeof detail, "%lu 0x%08lx", static_cast<unsigned long>(first),
+                  static_cast<unsigned long>(second));
+    Log("cc_createAlg", detail);
     if (Refuse(status, "cc_createAlg")) return *status;
     if (state != NotCompiled) return *status = 36;
     std::string text = name ? name : "";
     if (text.empty() || text == "not_an_algorithm") return *status = 257;
-    if (FindAlgorithm(second)) return *status = 261;
+    // Every virtual set arrives under the same id, the channel selector's.
+    bool set = first == 0 && (second == 0x40000000u || second == 0) && text.compare(0, 9, "VIRCHNSEL") == 0;
+    if (!set && FindAlgorithm(second)) return *status = 261;
     Algorithm a{first, second, text, {}};
     if (args) a.inputs.assign(args, args + count);
     algorithms.push_back(a);
@@ -505,6 +566,7 @@ int DpuEngine::cc_destroyAlg(uint32_t first, uint32_t second, int* status)
 
 int DpuEngine::cc_compile(uint32_t first, const char* text, int* status)
 {
+    Log("cc_compile", std::to_string(first).c_str());
     if (Refuse(status, "cc_compile")) return *status;
     if (first == 4) {
         // Cancel: a compile still working stops and leaves nothing compiled.
@@ -519,8 +581,16 @@ int DpuEngine::cc_compile(uint32_t first, const char* text, int* status)
     if (first != 0) return *status = 37;
     std::string name = text ? text : "";
     progressError = progressPlace = 0;
-    SetBusy();
+    SetBusy("cc_compile");
     Print("Compiling " + name + "\n");
+    if (injectedError) {
+        progressError = injectedError;
+        progressPlace = injectedPlace;
+        injectedError = injectedPlace = 0;
+        state = NotCompiled;
+        Print("Compile failed\n");
+        return *status;
+    }
     if (algorithms.empty()) {
         progressError = 284;
         state = NotCompiled;
@@ -556,7 +626,7 @@ int DpuEngine::cc_decompile(uint32_t first, int* status)
     // Clearing the engine restarts the processing: a failure injected for the
     // running configuration ends here.
     hardwareFailure = false;
-    SetBusy();
+    SetBusy("cc_decompile");
     return *status;
 }
 
@@ -565,7 +635,7 @@ int DpuEngine::cc_start(uint32_t first, int* status)
     if (Refuse(status, "cc_start")) return *status;
     if (state == NotCompiled) return *status = 36;
     state = Running;
-    SetBusy();
+    SetBusy("cc_start");
     Print("Sound engine running\n");
     return *status;
 }
@@ -591,6 +661,7 @@ QVdpuStatus DpuEngine::Flags()
 
 int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
 {
+    Log("info_get", std::to_string(flags).c_str());
     if (Refuse(status, "info_get")) return *status;
     if (flags & 256) {
         if (lockOwner < 0) lockOwner = caller;
@@ -618,6 +689,7 @@ int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
         else if (progressError) std::snprintf(line, sizeof line, "Sound engine error %lu", static_cast<unsigned long>(progressError));
         else std::snprintf(line, sizeof line, "%u devices", static_cast<unsigned>(algorithms.size()));
         info->Add(2, line);
+        if (busy) info->Add(3, ("Operation: " + busyOperation).c_str());
         if (busyQueries > 0) --busyQueries;
     }
     // In test mode the state carries the hardware tests: the last outcome and
@@ -704,7 +776,7 @@ int DpuEngine::LoadPreset(uint32_t number, bool whole)
         Store(static_cast<uint32_t>(id), static_cast<int16_t>(v), text);
     }
     std::fclose(f);
-    SetBusy();
+    SetBusy("pst_load");
     return result;
 }
 
@@ -763,7 +835,8 @@ int DpuEngine::DeviceEngine(uint32_t command, uint32_t inLength, const void* in)
     uint32_t v = Word(in, inLength, 0);
     switch (command) {
     case 2:
-        if (v != 32000 && v != 44100 && v != 48000 && v != 88200 && v != 96000) return 212;
+        // The user may have confirmed an unusual rate.
+        if (v == 0) return 212;
         sampleRate = v;
         break;
     case 3: delayCompensation = v; break;
@@ -782,6 +855,10 @@ int DpuEngine::devctl(uint32_t device, uint32_t command, uint32_t inLength, cons
         ++calls["devctl"];
         return DeviceTest(command, inLength, in, outLength, out, returned);
     }
+    char detail[48];
+    std::snprintf(detail, sizeof detail, "%lu %lu %lu", static_cast<unsigned long>(device),
+                  static_cast<unsigned long>(command), static_cast<unsigned long>(inLength >= 4 ? Word(in, inLength, 0) : 0));
+    Log("devctl", detail);
     int status = 0;
     if (!Refuse(&status, "devctl")) {
         switch (device) {

@@ -27,6 +27,12 @@ enum {
                           // output-length status output-hex ("-" for none)
     DpuTestSovaLogClear = 10,
     DpuTestDiag = 11,     // in: "key=value" lines for the hardware tests (DpuDiagSim::Apply)
+    DpuTestCallLog = 12,  // out: the operations served since the last clear, one line each
+    DpuTestCallLogClear = 13,
+    DpuTestBusy = 14,     // in: u32 queries, u32 ms, then an operation name ("" for all): how long
+                          // that operation keeps the engine working (both must pass)
+    DpuTestEngineError = 15, // in: u32 code, u32 place: the next compile ends with that error there
+    DpuTestFailOperation = 16, // in: u32 status, u32 calls (0: until cleared), then the operation's name
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
@@ -63,6 +69,11 @@ public:
     // with instead of carrying the call out, 0 for none. Consumes one call.
     int TakeTransportFailure(uint8_t code, uint32_t device);
     std::string Report() const;
+    // The operations served, in order: the name, and for devctl the device,
+    // the command and the first input word, for cc_createAlg the first word
+    // and the engine id, for pcg_create the initial word.
+    const std::vector<std::string>& CallLog() const { return callLog; }
+    void ClearCallLog() { callLog.clear(); }
     DpuSovaSim& Sova() { return sova; }
     DpuDiagSim& Diag() { return diag; }
     // The flash of the simulated processors lives there and outlives the server.
@@ -136,8 +147,9 @@ private:
     void MarkMembers(Group& g, uint32_t member);
     Parameter& Param(uint32_t id);
     void Store(uint32_t id, int16_t value, const std::string& text);
-    void SetBusy();
+    void SetBusy(const char* operation);
     bool Busy();
+    void Log(const char* name, const char* detail);
     QVdpuStatus Flags();
     std::string PresetPath(uint32_t number, bool whole) const;
     int SavePreset(uint32_t number, bool whole);
@@ -163,6 +175,15 @@ private:
     uint32_t nextGroup = 1;
     int busyQueries = 0;
     unsigned long busySince = 0;
+    unsigned long busyMillis = 0;
+    std::string busyOperation;
+    // A longer span a test asked for, for one operation or for all.
+    int spanQueries = 0;
+    unsigned long spanMillis = 0;
+    std::string spanOperation;
+    uint32_t injectedError = 0;
+    uint32_t injectedPlace = 0;
+    std::vector<std::string> callLog;
     uint32_t progressError = 0;
     uint32_t progressPlace = 0;
     int lockOwner = -1;
@@ -189,5 +210,6 @@ private:
     int failStatus = 0;
     int failMode = DpuFailReply;
     uint32_t failCalls = 0; // 0 with a status: until cleared
+    std::string failOperation; // the one operation the failure is for; "" for all
     std::map<std::string, unsigned> calls;
 };

@@ -241,6 +241,13 @@ void TMDIChild::Activate()
     if (HWindow && Parent && Parent->HWindow) ::SendMessageA(Parent->HWindow, WM_MDIACTIVATE, (WPARAM)HWindow, 0);
 }
 
+bool TMDIChild::PreProcessMsg(MSG& msg)
+{
+    TWindow* frame = Parent ? Parent->Parent : nullptr;
+    if (HAccel && frame && frame->HWindow && ::TranslateAcceleratorA(frame->HWindow, HAccel, &msg)) return true;
+    return TFrameWindow::PreProcessMsg(msg);
+}
+
 void TMDIChild::EvSetFocus(HWND)
 {
     // DefMDIChildProc activates the child that gets the focus.

@@ -84,6 +84,9 @@ public:
     void Destroy(int retVal = 0) override;
     // Makes this the active child.
     void Activate();
+    // The child's accelerators translated for the MDI frame, whose command
+    // routing brings them back to the active child; then the frame window's.
+    bool PreProcessMsg(MSG& msg) override;
 
 protected:
     TMDIChild();

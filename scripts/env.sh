@@ -90,10 +90,18 @@ tolmir_wine_up() {
   if [ "${TOLMIR_VIRTUAL_DESKTOP:-0}" = 1 ]; then
     # The desktop process outlives every test; started here, it holds none of
     # ctest's pipes.
-    setsid "$WINE" explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
-    DESKTOP_PID=$!
-    sleep 2
-    kill -0 "$DESKTOP_PID" 2>/dev/null || { echo "the Wine desktop did not start" >&2; return 1; }
+    # An explorer that finds the desktop already served ends at once with 0;
+    # one that failed is tried again (a loaded machine starts slowly).
+    local attempt rc
+    for attempt in 1 2 3; do
+      setsid "$WINE" explorer /desktop=Default,1280x1024 </dev/null >/dev/null 2>&1 &
+      DESKTOP_PID=$!
+      sleep 2
+      kill -0 "$DESKTOP_PID" 2>/dev/null && break
+      rc=0; wait "$DESKTOP_PID" 2>/dev/null || rc=$?
+      [ "$rc" = 0 ] && { DESKTOP_PID=; break; }
+      [ "$attempt" = 3 ] && { echo "the Wine desktop did not start" >&2; return 1; }
+    done
   fi
 }
 

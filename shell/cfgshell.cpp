@@ -7,6 +7,8 @@
 
 bool FrameIsClosing() { return MainFrameWindow && MainFrameWindow->IsClosing(); }
 
+bool FrameIsStartingUp() { return MainFrameWindow && MainFrameWindow->IsStartingUp(); }
+
 bool FrameIsMaximizeView()
 {
     return MainFrameWindow ? MainFrameWindow->IsMaximizeView() : ReadSettingBool("MaximizeView", true);

@@ -14,7 +14,6 @@ bool IsMenuFeatureEnabled(int number)
     return number >= 2 && number <= 5 && ReadSettingBool(keys[number - 2], false);
 }
 
-HMENU CreateObjectMenuPopup() { return nullptr; }
 void AutoDefineAll(TWindow*) {}
 void CinemaSuppressSavePrompts(QVConfig*) {}
 void CinemaConnect(QVConfig*) {}

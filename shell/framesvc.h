@@ -1,7 +1,7 @@
 // What the frame and the menus call of modules that come on their own: the
 // splash and about boxes, the Options sheet and the menu switches, the
-// object-kind menu, the automatic device definition, the cinema
-// configuration and the frame processor's link. Until a module arrives its
+// automatic device definition, the cinema configuration and the frame
+// processor's link. Until a module arrives its
 // services here answer nothing.
 #pragma once
 #include <windows.h>
@@ -17,8 +17,6 @@ void RunOptions(QVFrameWindow* frame);
 // Switches 2 to 5 of the profile (activate, break lock, focus, prohibit
 // compile); any other number answers false.
 bool IsMenuFeatureEnabled(int number);
-// The object-kind menu; none while no object kind offers itself.
-HMENU CreateObjectMenuPopup();
 // Automatic device definition of every device in the library.
 void AutoDefineAll(TWindow* frame);
 // The cinema configuration: its save prompts suppressed, and its connection.

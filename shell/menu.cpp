@@ -2,6 +2,7 @@
 #include "shell/frame.h"
 #include "shell/framesvc.h"
 #include "shell/treeview.h"
+#include "edit/objmenu.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
 #include "qv/qvassert.h"

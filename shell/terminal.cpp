@@ -1,6 +1,7 @@
 #include "shell/terminal.h"
 #include "link/dpulink.h"
 #include "link/dpustub.h"
+#include "link/filebrws.h"
 #include "link/polltimer.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -33,27 +34,10 @@ void LocalClock(struct tm& now)
 
 bool SystemLogFileDialog(HWND owner, RWCString& name)
 {
-    // The filter list's commas become the dialog's zero separators.
-    char filter[] = "Log Files (*.log),*.log,Text Files (*.txt),*.txt,All Files (*.*),*.*,";
-    for (char& c : filter)
-        if (c == ',') c = '\0';
-    char file[MAX_PATH] = "";
-    std::strncpy(file, name.data(), sizeof file - 1);
-    RWCString folder = ReadSettingString("LastLogFileDirectory", "");
-    OPENFILENAMEA ofn = {};
-    ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = owner;
-    ofn.lpstrFilter = filter;
-    ofn.nFilterIndex = 1;
-    ofn.lpstrFile = file;
-    ofn.nMaxFile = sizeof file;
-    ofn.lpstrTitle = "Select Log File";
-    ofn.lpstrDefExt = "log";
-    ofn.lpstrInitialDir = folder.isNull() ? nullptr : folder.data();
-    ofn.Flags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST | OFN_NOREADONLYRETURN;
-    if (!::GetSaveFileNameA(&ofn)) return false;
-    name = file;
-    if (ofn.nFileOffset > 0) WriteSettingString("LastLogFileDirectory", RWCString(file, ofn.nFileOffset).data());
+    QVFileBrowser browser(owner, "Log Files (*.log),*.log,Text Files (*.txt),*.txt,All Files (*.*),*.*",
+                          "Select Log File", name.data(), "log", "LastLogFileDirectory", nullptr);
+    if (!browser.BrowseForSave()) return false;
+    name = browser.GetFileName();
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "document/font.h"
 #include "document/style.h"
 #include "document/viewmode.h"
+#include "edit/viewedit.h"
 #include "link/dpustub.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -182,6 +183,7 @@ int QVApplication::TermInstance(int status)
     Step("ExitObjectModules");
     ExitObjectModules();
     Step("TermViewModes");
+    ExitViewCommandLayer();
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
     Step("ConfigManagerExit");

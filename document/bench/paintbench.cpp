@@ -3,7 +3,9 @@
 // with their nodes, and a band of faders, knobs, buttons, LEDs and meters, with the grid on, painted into a 32-bit memory
 // bitmap, each beside the same GDI calls made directly in a plain loop; then
 // the view saved and loaded beside writing and reading the same bytes with
-// plain file calls. A second run routes the wires orthogonally.
+// plain file calls. A second run routes the wires orthogonally. Each run
+// also paints a full view window through the window's own paint (mapping to
+// view units, off-screen bitmap) at 100 % and 175 %.
 //   paintbench [rounds]
 #include "document/bitmap.h"
 #include "document/block.h"
@@ -19,8 +21,11 @@
 #include "document/qvwfile.h"
 #include "document/view.h"
 #include "document/viewmode.h"
+#include "edit/window.h"
 #include "link/qvglobal.h"
 #include "platform/seams.h"
+#include "platform/tapp.h"
+#include "platform/tframe.h"
 #include "platform/tdc.h"
 #include "qv/qvini.h"
 #include <chrono>
@@ -397,6 +402,39 @@ void Report(const char* what, double product, double bare, double goal)
                 product / bare, goal);
 }
 
+// A view window filling a desktop-sized frame: its WM_PAINT of the whole
+// client area, and RedrawViewRect of it (always through the off-screen bitmap).
+void WindowPaintRuns(QVView& view, int rounds)
+{
+    TFrameWindow host(nullptr, "paintbench");
+    host.Attr.Style = WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN;
+    host.Attr.X = host.Attr.Y = 0;
+    host.Attr.W = ::GetSystemMetrics(SM_CXSCREEN);
+    host.Attr.H = ::GetSystemMetrics(SM_CYSCREEN);
+    if (!host.Create()) return;
+    QVWindow* w = new QVWindow(&host, &view, nullptr);
+    if (!w->Create()) return;
+    TRect c = host.GetClientRect();
+    ::SetWindowPos(w->HWindow, nullptr, 0, 0, c.Width(), c.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    for (unsigned long zoom : {629ul, 626ul}) {
+        QVUserCommand command(zoom);
+        w->CmZoom(command);
+        w->AdjustScroller();
+        TRect client = w->GetClientRect();
+        double paint = Median(rounds, [&] {
+            ::InvalidateRect(w->HWindow, nullptr, FALSE);
+            ::UpdateWindow(w->HWindow);
+        });
+        double redraw = Median(rounds, [&] { w->RedrawViewRect(w->ClientRectToView(client)); });
+        std::printf("window paint at %3d%% (%d x %d): WM_PAINT %7.2f ms, off-screen redraw %7.2f ms (goal: under a 16 ms frame)\n",
+                    CurrentZoom().percent, client.Width(), client.Height(), paint, redraw);
+    }
+    QVUserCommand unity(629);
+    w->CmZoom(unity);
+    host.Destroy(0);
+    TApplication::DeleteCondemned();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -449,6 +487,7 @@ int main(int argc, char** argv)
                 std::printf("  (%zu nodes, %zu wires and %zu looks in the window; goal: well under a 16 ms frame)\n",
                             nodes.size(), wires.size(), looks.size());
         }
+        WindowPaintRuns(*view, rounds);
 
         std::string file = folder + "bench.qvw", plain = folder + "plain.qvw";
         double save = FileMs(rounds, [&] { SaveViewFile(file.c_str(), view.get(), nullptr); });

@@ -2,6 +2,7 @@
 // prompt, the status fields and the undo list.
 #include "config/cfgtest.h"
 #include "config/cfgwin.h"
+#include "config/compinfo.h"
 #include "config/config.h"
 #include "config/cfgmgr.h"
 #include "document/undo.h"
@@ -212,13 +213,14 @@ TEST_F(File, StatusAndCurrentFollowTheConfiguration)
     QVConfig* c = Opened("Plan.qvw");
     EXPECT_TRUE(c->IsCurrent());
     EXPECT_EQ(c, GetStatusFieldOwner(6));
-    // Engine work has no link to go through yet and says so.
-    try {
-        c->Compile();
-        ADD_FAILURE() << "compiled without a link";
-    } catch (const QVerror& e) {
-        EXPECT_EQ(19, e.code);
-    }
+    // Without a link the compile fails and says why.
+    struct Lines : CompileInfo {
+        RWCString lines[16];
+        void SetLine(int i, const RWCString& t) override { if (i >= 0 && i < 16) lines[i] = t; }
+        int LineCount() override { return 16; }
+    } reporter;
+    EXPECT_FALSE(c->Compile(reporter));
+    EXPECT_EQ(RWCString("    ") + GetErrorText(19), reporter.lines[1]);
     EXPECT_FALSE(c->IsCompiled());
 
     // An untouched new view closes quietly; a touched one reports.

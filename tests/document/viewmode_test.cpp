@@ -518,8 +518,9 @@ TEST_F(Modes, RubberBandStopsAtAFixedWindowSize)
     view->ChangeMode(MODE_EDIT);
     Item* inside = Add(40, 30);
     Add(60, 50);
-    view->SetSizeMode(1);
+    // Size mode 1 keeps the size it has; the size goes in first.
     view->SetWindowSize(50, 40);
+    view->SetSizeMode(1);
     view->ButtonDown(0, 0);
     view->MouseMove(500, 400);
     EXPECT_EQ(50, view->RubberBand()->endx);

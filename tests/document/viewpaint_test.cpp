@@ -4,6 +4,7 @@
 #include "document/testobjs.h"
 #include "document/view.h"
 #include "document/viewmode.h"
+#include "edit/window.h"
 #include "qv/qvini.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -35,8 +36,18 @@ public:
 // A view whose window and held button a test can pretend.
 class PaintView : public QVView {
 public:
-    ~PaintView() override { window = nullptr; }
-    void PretendWindow() { window = reinterpret_cast<QVWindow*>(this); }
+    ~PaintView() override
+    {
+        delete pretended;
+        window = nullptr;
+    }
+    // A view window object that was never made into a window.
+    void PretendWindow()
+    {
+        if (!pretended) pretended = new QVWindow(nullptr, nullptr, nullptr);
+        window = pretended;
+    }
+    QVWindow* pretended = nullptr;
     void HoldRubberBand(long l, long t, long r, long b)
     {
         buttonDown = true;

@@ -323,14 +323,15 @@ TEST(Engine, LockBelongsToTheCaller)
 TEST(Engine, DeviceRequests)
 {
     DpuEngine e;
-    uint32_t rate = 44100, bad = 12345, one = 1;
+    // Any rate but 0: the user may have confirmed an unusual one.
+    uint32_t rate = 44100, odd = 12345, bad = 0, one = 1;
     uint32_t out = 0;
     struct Case {
         uint32_t device, command, length;
         const void* in;
         int result;
     } cases[] = {
-        {4, 2, 4, &rate, 0},   {4, 2, 4, &bad, 212}, {4, 2, 2, &rate, 46}, {4, 3, 4, &one, 0},
+        {4, 2, 4, &odd, 0},    {4, 2, 4, &rate, 0},   {4, 2, 4, &bad, 212}, {4, 2, 2, &rate, 46}, {4, 3, 4, &one, 0},
         {4, 4, 4, &one, 0},    {4, 5, 4, &one, 0},   {4, 9, 4, &one, 43},  {4, 1, 6, "Plan A", 0},
         {1, 9, 0, nullptr, 595}, {3, 7, 0, nullptr, 595}, {1, 11, 4, "COM1", 46}, {7, 1, 0, nullptr, 42},
         {DpuTestDevice, DpuTestClear, 0, nullptr, 42},

@@ -126,7 +126,7 @@ TEST_F(Menus, SwitchesAddAndRemoveTheirItems)
                                "  &Properties...\\tAlt+Enter 152\n  &Window Properties... 153\n  -\n"
                                "  De&fine Device... 201\n  Auto Define Devices... 202\n  Auto Define All... 203\n"
                                "  Auto UpRev Meters 204\n  Auto Number Devices 205\n  -\n  &Options... 508\n"
-                               "  -\n  &Repaint 504\n&User"))
+                               "  -\n  &Repaint 504\n  -\n  &New >\n"))
         << menu;
     EXPECT_EQ(std::string::npos, menu.find("Compile"));
     EXPECT_EQ(std::string::npos, menu.find("S&witch"));

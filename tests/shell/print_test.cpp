@@ -158,8 +158,9 @@ protected:
         QVView* view = new QVView;
         QVObjectList list = viewtest::ListOf({new viewtest::Item(40, 30, 20, 10)});
         view->InsertObjects(list);
-        view->SetSizeMode(1);
+        // Size mode 1 keeps the size it has; the size goes in first.
         view->SetWindowSize(200, 100);
+        view->SetSizeMode(1);
         config.AdoptView(view, nullptr);
         window = new TWindow(nullptr, config.GetName().data());
         ASSERT_TRUE(window->Create());

@@ -72,7 +72,7 @@ bool Shows(HWND frame, const std::string& part)
 }
 } // namespace
 
-TEST(Program, OpensItsViewsAndWritesItsPlaceWhenItClosesCleanly)
+TEST(WholeProgram, OpensItsViewsAndWritesItsPlaceWhenItClosesCleanly)
 {
     testenv::TempDir dir;
     std::string from = std::string(TOLMIR_PROGRAM_DIR);

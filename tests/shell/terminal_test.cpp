@@ -68,6 +68,9 @@ protected:
     }
     void TearDown() override
     {
+        // As the program closes: the menu bar the terminal set goes first.
+        if (frame && frame->HWindow) frame->SetMenu(nullptr);
+        delete GetTerminalWindow();
         testenv::CloseTestFrame(frame);
         TApplication::DeleteCondemned();
         EXPECT_EQ(nullptr, GetTerminalWindow());
