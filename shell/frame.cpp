@@ -238,22 +238,20 @@ void QVFrameWindow::CmLoadViews()
 
 void QVFrameWindow::LoadViews(const RWCString& compile, const RWCString& activate, const RWCString& load)
 {
-    {
-        if (OpenCommandLineFiles() == 0) {
-            if (ReadSettingBool("RestoreViews", false)) {
-                LoadAutoLoadList();
-            } else if (ReadSettingBool("ConnectToProcessor", false) && GetPersonality() == 2) {
-                FrameProcessorConnect(this);
-            } else if (!compile.isNull()) {
-                if (QVConfig* config = OpenView(compile.data())) config->CompileWithStatusBox();
-            } else if (!activate.isNull()) {
-                if (QVConfig* config = OpenView(activate.data())) config->Activate();
-            } else if (!load.isNull()) {
-                OpenView(load.data());
-            } else {
-                NewConfiguration();
-            }
-        }
+    if (OpenCommandLineFiles() != 0) return;
+    if (ReadSettingBool("RestoreViews", false)) {
+        // Nothing else, even when the list opened nothing.
+        LoadAutoLoadList();
+    } else if (ReadSettingBool("ConnectToProcessor", false) && dynamic_cast<QVFrameWindowV*>(this)) {
+        FrameProcessorConnect(this);
+    } else if (!compile.isNull()) {
+        if (QVConfig* config = OpenView(compile.data())) config->CompileWithStatusBox();
+    } else if (!activate.isNull()) {
+        if (QVConfig* config = OpenView(activate.data())) config->Activate();
+    } else if (!load.isNull()) {
+        OpenView(load.data());
+    } else {
+        NewConfiguration();
     }
 }
 

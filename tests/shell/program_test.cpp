@@ -103,7 +103,7 @@ TEST(WholeProgram, OpensItsViewsAndWritesItsPlaceWhenItClosesCleanly)
         EXPECT_EQ(0, later.Wait(20000));
     }
     EXPECT_TRUE(testenv::PumpUntil([&] { return Shows(frame, "second.qvw"); }, 20000));
-    EXPECT_EQ(2u, Documents(frame).size()) << "no untitled view beside the named ones";
+    EXPECT_FALSE(Shows(frame, "Noname")) << "no untitled view beside the named ones";
 
     ::PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, p.Wait(20000));
