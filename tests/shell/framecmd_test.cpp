@@ -129,7 +129,7 @@ TEST_F(FrameCommands, RecentFileItemsAreRetitledAndEnabledOnlyWhenTheyExist)
     QVUserCommand open(130);
     EXPECT_TRUE(frame->Execute(open));
     EXPECT_EQ(0u, ConfigurationCount());
-    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    for (auto& b : testenv::MessageBoxes()) ADD_FAILURE() << b.caption << "|" << b.text;
 }
 
 TEST_F(FrameCommands, AcceleratorsTestTheirBitAgain)
