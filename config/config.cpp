@@ -1,6 +1,8 @@
 #include "config/config.h"
 #include "config/cfgdpu.h"
 #include "config/cfgmgr.h"
+#include "config/cfgsf.h"
+#include "config/cfgv.h"
 #include "config/cfgopts.h"
 #include "config/cfgwin.h"
 #include "document/qvwfile.h"
@@ -48,7 +50,8 @@ QVConfig* CreateConfiguration(const char* name)
 {
     switch (GetPersonality()) {
     case 0: return new QVConfigTS(name);
-    // The processors' configurations come with their own modules.
+    case 1: return new QVConfigScreenfolkvale(name);
+    case 2: return new QVConfigVextal(name);
     default: return nullptr;
     }
 }

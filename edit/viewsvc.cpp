@@ -142,11 +142,3 @@ void QVView::CmWindowUnprepare() {}
 
 // DXF export.
 void QVView::ExportDxf() {}
-
-// Automatic definition, up-rev and numbering.
-bool AutoDefineDevices(QVView*) { return false; }
-bool CanAutoDefineDevices(QVView*) { return false; }
-void AutoUpRevMeters(QVView*) {}
-bool CanAutoUpRevMeters(QVView*) { return false; }
-void AutoNumberDevices(QVView*) {}
-bool CanAutoNumberDevices(QVView*) { return false; }

@@ -13,8 +13,10 @@
 #include "config/cfgwin.h"
 #include "config/config.h"
 #include "config/cfgscn.h"
+#include "config/cfgsf.h"
 #include "config/diagdlg.h"
 #include "document/palette.h"
+#include "edit/viewauto.h"
 #include "link/dpustub.h"
 #include "link/filebrws.h"
 #include "link/polltimer.h"
@@ -322,8 +324,10 @@ void QVFrameWindow::CmCinemaStartUp()
         startingUp = 0;
         return;
     }
-    if (noPrompt) CinemaSuppressSavePrompts(config);
-    CinemaConnect(config);
+    if (QVConfigScreenfolkvale* cinema = dynamic_cast<QVConfigScreenfolkvale*>(config)) {
+        if (noPrompt) cinema->SuppressSavePrompts();
+        cinema->Connect();
+    }
     StartPollTimer();
     startingUp = 0;
 }

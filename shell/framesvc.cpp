@@ -14,7 +14,4 @@ bool IsMenuFeatureEnabled(int number)
     return number >= 2 && number <= 5 && ReadSettingBool(keys[number - 2], false);
 }
 
-void AutoDefineAll(TWindow*) {}
-void CinemaSuppressSavePrompts(QVConfig*) {}
-void CinemaConnect(QVConfig*) {}
 void FrameProcessorConnect(QVFrameWindow*) {}

@@ -1,14 +1,11 @@
 // What the frame and the menus call of modules that come on their own: the
-// splash and about boxes, the Options sheet and the menu switches, the
-// automatic device definition, the cinema configuration and the frame
-// processor's link. Until a module arrives its
-// services here answer nothing.
+// splash and about boxes, the Options sheet and the menu switches, and the
+// frame processor's link. Until a module arrives its services here answer
+// nothing.
 #pragma once
 #include <windows.h>
 
-class QVConfig;
 class QVFrameWindow;
-class TWindow;
 
 void ShowSplash();
 void CloseSplash();
@@ -17,10 +14,5 @@ void RunOptions(QVFrameWindow* frame);
 // Switches 2 to 5 of the profile (activate, break lock, focus, prohibit
 // compile); any other number answers false.
 bool IsMenuFeatureEnabled(int number);
-// Automatic device definition of every device in the library.
-void AutoDefineAll(TWindow* frame);
-// The cinema configuration: its save prompts suppressed, and its connection.
-void CinemaSuppressSavePrompts(QVConfig* config);
-void CinemaConnect(QVConfig* config);
 // The frame processor's frame connects to its processor at start-up.
 void FrameProcessorConnect(QVFrameWindow* frame);
