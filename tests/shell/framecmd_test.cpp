@@ -50,6 +50,9 @@ protected:
     void SetUp() override
     {
         IniWriteString("Tolmir", "Profile", nullptr);
+        // An empty recent-file list, whatever earlier tests opened.
+        for (unsigned i = 0; i < 9; ++i) IniWriteString("Tolmir", FileHistoryKey(i).data(), nullptr);
+        ConfigManagerInit();
         frame = testenv::OpenTestFrame();
         ASSERT_TRUE(frame->HWindow);
         LoadOperatorPrivileges();
