@@ -45,10 +45,18 @@ const char* const StartupKeys[] = {"CompileInitialView", "ActivateInitialView", 
                                    "AutoLoad1", "AutoLoad2", "AutoLoad3", "AutoLoad4", "DefaultConfiguration",
                                    "ShowTreeView"};
 
+// The application the frame reads its command line from; it outlives every
+// window the tests make, as the program's own does.
+struct CommandLineApp : TApplication {
+    CommandLineApp() : TApplication("Test", ::GetModuleHandleA(nullptr), nullptr, "", SW_HIDE) {}
+    void Set(const std::string& line) { CmdLine = line; }
+};
+
 class FrameCommands : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        app.reset(new CommandLineApp);
         IniWriteString("Tolmir", "Profile", nullptr);
         // An empty recent-file list, whatever earlier tests opened.
         for (unsigned i = 0; i < 9; ++i) IniWriteString("Tolmir", FileHistoryKey(i).data(), nullptr);
@@ -66,6 +74,8 @@ protected:
         testenv::CloseTestFrame(frame);
         DpuShutdown();
         StopPollTimer();
+        TApplication::DeleteCondemned();
+        app.reset();
         seam::SetDriveType(nullptr);
         for (const char* key : StartupKeys) IniWriteString("Tolmir", key, nullptr);
         for (unsigned i = 0; i < FileHistoryCount() + 5; ++i) IniWriteString("Tolmir", FileHistoryKey(i).data(), nullptr);
@@ -78,6 +88,7 @@ protected:
         return r;
     }
     std::string Field(int f) { return QVStatusBar::Instance->GetField(f).text.str(); }
+    std::unique_ptr<CommandLineApp> app;
     QVFrameWindow* frame = nullptr;
     bool handled = false;
 };
@@ -255,11 +266,9 @@ TEST_F(FrameCommands, StartUpDecisionsFollowTheCommandLineAndTheProfile)
     seam::SetDriveType(&RemovableA);
     for (const Case& k : cases) {
         for (const auto& s : k.settings) IniWriteString("Tolmir", s.first, s.second.c_str());
-        {
-            TApplication app("Test", ::GetModuleHandleA(nullptr), nullptr, k.commandLine.c_str(), SW_HIDE);
-            ::SendMessageA(frame->HWindow, WM_COMMAND, 901, 0);
-            EXPECT_TRUE(testenv::PumpUntil([&] { return Field(1) == "Ready"; })) << k.name;
-        }
+        app->Set(k.commandLine);
+        ::SendMessageA(frame->HWindow, WM_COMMAND, 901, 0);
+        EXPECT_TRUE(testenv::PumpUntil([&] { return Field(1) == "Ready"; })) << k.name;
         EXPECT_EQ(k.opened, Opened()) << k.name;
         EXPECT_EQ(k.boxes, testenv::MessageBoxes().size()) << k.name;
         ConfigManagerExit();
@@ -317,10 +326,8 @@ TEST_F(FrameCommands, CinemaStartUpTakesTheLastNameAndClosesWhenItDoesNotOpen)
 
     // A configuration that does not open ends the run without "Ready".
     testenv::LogOnLevel(PRIV_LEVEL_SUPERVISOR);
-    {
-        TApplication app("Test", ::GetModuleHandleA(nullptr), nullptr, "/ns missing", SW_HIDE);
-        ::SendMessageA(frame->HWindow, WM_COMMAND, 903, 0);
-    }
+    app->Set("/ns missing");
+    ::SendMessageA(frame->HWindow, WM_COMMAND, 903, 0);
     EXPECT_FALSE(frame->IsStartingUp());
     EXPECT_EQ("", Opened());
     EXPECT_NE("Ready", Field(1));
