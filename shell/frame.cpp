@@ -1,5 +1,7 @@
 #include "shell/frame.h"
 #include "shell/framesvc.h"
+#include "shell/splash.h"
+#include "shell/options.h"
 #include "shell/filemenu.h"
 #include "shell/menu.h"
 #include "shell/framesf.h"
@@ -87,6 +89,11 @@ QVFrameWindow::QVFrameWindow(TWindow*, const char* title) : TMDIFrame(title, TRe
 
 QVFrameWindow::~QVFrameWindow()
 {
+    // The inactive program's hold goes with the frame.
+    if (inactiveHeld) {
+        RestorePollTimer();
+        inactiveHeld = false;
+    }
     statusBar = nullptr;
     treeView = nullptr;
     splitter = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 class QVStatusBar;
+class QVPropertySheet;
 class QVTreeView;
 class QVSplitter;
 
@@ -41,6 +42,8 @@ public:
     bool Execute(QVUserCommand& command) override;
     bool Query(QVUserCommand& command, QVApprover& approver) override;
 
+    // The option pages of this personality for the Options sheet.
+    virtual void AddOptionPages(QVPropertySheet* sheet);
     // Every window inside the frame repaints, background included.
     void RepaintAll();
     // The command-line files opened (with "restore" the AutoLoad list too);

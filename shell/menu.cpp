@@ -1,6 +1,7 @@
 #include "shell/menu.h"
 #include "shell/frame.h"
 #include "shell/framesvc.h"
+#include "shell/filemenu.h"
 #include "shell/treeview.h"
 #include "edit/objmenu.h"
 #include "link/qvglobal.h"

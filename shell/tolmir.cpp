@@ -3,6 +3,7 @@
 #include "shell/framesvc.h"
 #include "shell/menu.h"
 #include "shell/security.h"
+#include "shell/splash.h"
 #include "shell/terminal.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
@@ -91,7 +92,6 @@ int UnhandledExceptionBox()
 
 HINSTANCE GetInstanceHandle() { return g_instance ? g_instance : ::GetModuleHandleA(nullptr); }
 HINSTANCE GetResourceInstance() { return GetInstanceHandle(); }
-HWND GetSplashWindowHandle() { return nullptr; }
 
 // The server-log hooks report success and that there is no server.
 extern "C" __declspec(dllexport) int srvlog_connect(unsigned char*, HWND, long*) { return 1; }

@@ -106,7 +106,7 @@ TEST_F(Commands, EnablingFollowsModeSelectionAndPrivilege)
         {"insert before any device", 4, MODE_EDIT, false, 206, 0, -1},
         {"export dxf", 3, MODE_GESTURE, false, 158, 1, -1},
         {"export dxf, supervisor", 2, MODE_GESTURE, false, 158, 0, -1},
-        {"an edit command still to come", 4, MODE_EDIT, true, 24325, 0, -1},
+        {"delete, edit mode with a selection", 4, MODE_EDIT, true, 24325, 1, -1},
         {"new object", 4, MODE_EDIT, false, 215, 1, -1},
         {"new object, supervisor", 2, MODE_EDIT, false, 215, 0, -1},
         {"device menu", 4, MODE_EDIT, false, 3999, 1, -1},
@@ -358,7 +358,9 @@ TEST_F(Commands, TheObjectKindMenuFollowsTheRegistry)
     // Through the command layer: a kind is added, an id past the kinds is not.
     QVUserCommand graphic(210), past(229);
     EXPECT_TRUE(top->Execute(graphic));
-    EXPECT_EQ("Adding Object...", Field1());
+    // The new object waits in Paste mode.
+    EXPECT_EQ("Select Location", Field1());
+    EXPECT_EQ(MODE_PASTE, GetViewMode());
     EXPECT_TRUE(top->Execute(past));
     EXPECT_EQ("No Object", Field1());
     ExitObjectModules();
