@@ -1,5 +1,6 @@
 // The menus walked into text and compared with the tables they are built from.
 #include "shell/menu.h"
+#include "shell/filemenu.h"
 #include "shell/frame.h"
 #include "shell/security.h"
 #include "shell/treeview.h"
@@ -54,13 +55,18 @@ std::string Built(MenuDescriptor& d, int mode)
 // The personality from the program's name; the switches cleared.
 class Menus : public ::testing::Test {
 protected:
-    void SetUp() override { Personality("C:\\Tolmir\\tolmir.exe"); }
+    void SetUp() override
+    {
+        Personality("C:\\Tolmir\\tolmir.exe");
+        ForgetMenuFeatures(); // the switches are read once per run
+    }
     void TearDown() override
     {
         for (const char* key : {"PROHIBITCOMPILEENABLED", "ACTIVATEENABLED", "FOCUSENABLED", "BREAKLOCKENABLED",
                                 "DevelopScreenfolkvale", "DevelopVextal", "Profile"})
             IniWriteString("Tolmir", key, nullptr);
         testenv::LogOnLevel(-1);
+        ForgetMenuFeatures();
         seam::SetProgramFile("");
         ResetProgramGlobals();
     }
