@@ -7,6 +7,7 @@ TickFn g_tick = nullptr;
 KeyStateFn g_keyState = nullptr;
 BeepFn g_beep = nullptr;
 WinHelpFn g_winHelp = nullptr;
+DriveTypeFn g_driveType = nullptr;
 CursorPosFn g_cursorPos = nullptr;
 TrackPopupMenuFn g_trackPopup = nullptr;
 std::string g_programFolder;
@@ -70,6 +71,15 @@ void SetWinHelp(WinHelpFn fn) { g_winHelp = fn; }
 BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data)
 {
     return g_winHelp ? g_winHelp(window, file, command, data) : ::WinHelpA(window, file, command, data);
+}
+
+void SetDriveType(DriveTypeFn fn) { g_driveType = fn; }
+UINT DriveType(const char* path)
+{
+    if (g_driveType) return g_driveType(path);
+    if (!path || !path[0] || path[1] != ':') return ::GetDriveTypeA(nullptr);
+    char root[4] = {path[0], ':', '\\', 0};
+    return ::GetDriveTypeA(root);
 }
 
 void SetCursorPosSource(CursorPosFn fn) { g_cursorPos = fn; }

@@ -53,6 +53,12 @@ using WinHelpFn = BOOL (*)(HWND window, const char* file, UINT command, ULONG_PT
 void SetWinHelp(WinHelpFn fn);
 BOOL WinHelp(HWND window, const char* file, UINT command, ULONG_PTR data);
 
+// The kind of drive a path lies on (GetDriveType of its root; a path without
+// a drive letter asks about the current drive).
+using DriveTypeFn = UINT (*)(const char* path);
+void SetDriveType(DriveTypeFn fn);
+UINT DriveType(const char* path);
+
 // The pointer's position on the screen (GetCursorPos).
 using CursorPosFn = BOOL (*)(POINT* point);
 void SetCursorPosSource(CursorPosFn fn);

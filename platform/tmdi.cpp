@@ -67,7 +67,38 @@ bool TMDIClient::PreProcessMsg(MSG& msg)
 DEFINE_RESPONSE_TABLE1(TMDIFrame, TFrameWindow)
     EV_WM_SIZE,
     EV_WM_SETFOCUS,
+    EV_COMMAND(CM_EXIT, CmExit),
+    EV_COMMAND(CM_CASCADECHILDREN, CmCascadeChildren),
+    EV_COMMAND(CM_TILECHILDREN, CmTileChildren),
+    EV_COMMAND(CM_TILECHILDRENHORIZ, CmTileChildrenHoriz),
+    EV_COMMAND(CM_ARRANGEICONS, CmArrangeIcons),
 END_RESPONSE_TABLE;
+
+void TMDIFrame::CmExit()
+{
+    // The main window asks the application, which asks the window.
+    CloseWindow();
+}
+
+void TMDIFrame::CmCascadeChildren()
+{
+    if (Client && Client->HWindow) Client->CascadeChildren();
+}
+
+void TMDIFrame::CmTileChildren()
+{
+    if (Client && Client->HWindow) Client->TileChildren(MDITILE_VERTICAL);
+}
+
+void TMDIFrame::CmTileChildrenHoriz()
+{
+    if (Client && Client->HWindow) Client->TileChildren(MDITILE_HORIZONTAL);
+}
+
+void TMDIFrame::CmArrangeIcons()
+{
+    if (Client && Client->HWindow) Client->ArrangeIcons();
+}
 
 TMDIFrame::TMDIFrame()
 {

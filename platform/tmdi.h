@@ -6,6 +6,16 @@
 
 class TMDIChild;
 
+// The windowing library's predefined commands: exit, and the arrangement of
+// the MDI children.
+enum : UINT {
+    CM_EXIT = 24310,
+    CM_CASCADECHILDREN = 24361,
+    CM_TILECHILDREN = 24362,
+    CM_TILECHILDRENHORIZ = 24363,
+    CM_ARRANGEICONS = 24364,
+};
+
 class TMDIClient : public virtual TWindow {
 public:
     explicit TMDIClient(TModule* module = nullptr);
@@ -52,6 +62,11 @@ protected:
 
     void EvSize(UINT sizeType, const TSize& size) { DefaultProcessing(); }
     void EvSetFocus(HWND) { DefaultProcessing(); }
+    void CmExit();
+    void CmCascadeChildren();
+    void CmTileChildren();
+    void CmTileChildrenHoriz();
+    void CmArrangeIcons();
 
 private:
     friend class TMDIClient;

@@ -24,7 +24,9 @@ public:
     virtual const char* HelpFileName() { return "tolmir.hlp"; }
     virtual RWCString InternetURL();
     virtual void LayoutPanes();
+    // Reads "FramePosition", then creates the window.
     virtual bool RestorePosition();
+    bool Create() override;
     virtual void StartUp();
     bool CanClose() override;
     virtual void EnableFrame(bool enable);
@@ -44,6 +46,17 @@ public:
     virtual void AddOptionPages(QVPropertySheet* sheet);
     // Every window inside the frame repaints, background included.
     void RepaintAll();
+    // The command-line files opened (with "restore" the AutoLoad list too);
+    // the count of views opened.
+    virtual int OpenCommandLineFiles();
+    // The views the last run left open, up to the first empty entry.
+    virtual int LoadAutoLoadList();
+    // The cinema start-up's configuration file: the last word of the command
+    // line that is no "ns" switch, else "DefaultConfiguration".
+    static RWCString CinemaConfigurationName(const char* commandLine, bool& noPrompt);
+    // The help file beside the program.
+    RWCString HelpFilePath();
+    bool HelpUsed() const { return helpUsed != 0; }
 
     void HelpOnKeyword(const char* keyword);
     // Files handed over by a later copy of the program, in arrival order.
@@ -62,14 +75,26 @@ protected:
     const char* GetClassName() override;
     void GetWindowClass(WNDCLASSA& wc) override;
     void SetupWindow() override;
+    // The window-list popup: the one holding "&Cascade".
+    HMENU FindChildMenu(HMENU menu) override;
     LRESULT EvCommand(UINT id, HWND hWndCtl, UINT notifyCode) override;
     virtual void EvActivateApp(bool active, DWORD threadId);
     void EvSize(UINT sizeType, const TSize& size);
     bool EvCopyData(HWND sender, const COPYDATASTRUCT* data);
+    virtual void EvInitMenuPopup(HMENU popup, UINT index, bool sysMenu);
+    virtual bool EvQueryNewPalette();
+    virtual void EvPaletteChanged(HWND changer);
+    virtual void EvDropFiles(HDROP drop);
+    // A successful help call is remembered, so that help is told to quit.
+    void CallHelp(const char* file, UINT command, ULONG_PTR data);
+    // The open-file dialog of the view commands; empty when cancelled.
+    RWCString BrowseForView(const char* title, const char* filter);
     virtual void CmInitialize();
     virtual void CmLoadViews();
     virtual void CmReady();
     virtual void CmCinemaStartUp();
+    // The views of command 901: the command line's, else the restored or initial ones.
+    void LoadViews(const RWCString& compile, const RWCString& activate, const RWCString& load);
 
     int closing = 0;
     int startingUp = 1;

@@ -1,4 +1,5 @@
 #include "shell/security.h"
+#include "shell/menu.h"
 #include "document/viewmode.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
@@ -24,10 +25,6 @@ void SecurityLog(const char* text)
     else if (QVTerminalWindow* terminal = GetTerminalWindow())
         terminal->SendText(line.data());
 }
-
-// The frame's menus come with the menu module; until then there is nothing to rebuild.
-void ResetFrameMenus() {}
-void SetFrameMenu(int) {}
 
 void SecurityStartUp()
 {

@@ -1,6 +1,7 @@
 // Who is logged on: start-up and shut-down of the accounts, log on and log
 // off with their audit lines, and the commands of the user menu.
 #pragma once
+#include "shell/menu.h"
 #include <windows.h>
 
 class QVUser;
@@ -19,11 +20,6 @@ QVUser* LogOnUser(QVUser* user);
 void LogOnDefaultUser();
 void LogOffUser(HWND parent, bool forced);
 
-// Rebuilds the frame's menu bar for the current privileges.
-void ResetFrameMenus();
-// The frame's menu bar for the active child: 1 a view window, 2 the terminal,
-// 0 no change.
-void SetFrameMenu(int mode);
 
 bool IsLogoffOnLogon();
 bool CanLogOff();

@@ -1,5 +1,7 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
+#include "shell/framesvc.h"
+#include "shell/menu.h"
 #include "shell/security.h"
 #include "shell/splash.h"
 #include "shell/terminal.h"
@@ -25,6 +27,12 @@
 
 namespace {
 HINSTANCE g_instance = nullptr;
+StartupTraceSink g_trace = nullptr;
+
+void Step(const char* name)
+{
+    if (g_trace) g_trace(name);
+}
 
 class ProgramErrorHooks : public QVErrorHooks {
 public:
@@ -57,9 +65,11 @@ int UnhandledBox(const char* detail)
         std::snprintf(text, sizeof text, "WinMain: Unhandled Exception %s in %s, line %d",
                       CurrentExceptionName().c_str(), file, where.line);
     seam::MessageBox(nullptr, text, "Tolmir: Unhandled Exception", MB_OK | MB_ICONEXCLAMATION);
-    return 0;
+    return UnhandledExitCode;
 }
 } // namespace
+
+void SetStartupTrace(StartupTraceSink sink) { g_trace = sink; }
 
 void InstallProgramErrorHooks()
 {
@@ -95,7 +105,8 @@ void OutOfMemoryHandler()
         "This is serious.  Windows is out of memory.  Close some other applications and press Retry or "
         "press Cancel to terminate application immediately.",
         PersonalityName(), MB_RETRYCANCEL | MB_ICONSTOP | MB_TASKMODAL);
-    if (answer == IDCANCEL) std::exit(0);
+    // Destructors would only ask the exhausted heap for more.
+    if (answer == IDCANCEL) ::TerminateProcess(::GetCurrentProcess(), OutOfMemoryExitCode);
 }
 
 QVApplication::QVApplication(const char* name, HINSTANCE instance, HINSTANCE prev, const char* cmdLine, int cmdShow)
@@ -107,25 +118,52 @@ void QVApplication::InitInstance()
 {
     QVcursorWait wait;
     // The string class has no growth tuning; the keys are read all the same.
+    Step("StringTuning");
     ReadSettingInt("szinitcap", 15);
     ReadSettingInt("szmaxwaste", 15);
     ReadSettingInt("szresizeinc", 16);
+    Step("InitBitMapCache");
     InitBitMapCache();
+    Step("ShowSplash");
     ShowSplash();
     // A step that throws must not leave the box over the error's message.
-    struct SplashGuard { ~SplashGuard() { CloseSplash(); } } splashGuard;
+    struct SplashGuard {
+        bool open = true;
+        ~SplashGuard()
+        {
+            if (open) CloseSplash();
+        }
+    } splash;
+    Step("DpuStubInit");
     DpuStubInit();
+    Step("InitFonts");
     InitFonts();
+    Step("SecurityStartUp");
     SecurityStartUp();
+    Step("InitBlockStyles");
     InitBlockStyles();
+    Step("ConfigManagerInit");
     ConfigManagerInit();
+    Step("InitViewModes");
     InitViewModes();
+    Step("InitObjectModules");
     InitObjectModules();
+    Step("InitStyles");
     InitStyles();
+    Step("InitMenus");
+    InitMenus();
+    Step("TerminalStartUp");
     TerminalStartUp();
+    Step("CloseSplash");
+    splash.open = false;
     CloseSplash();
+    Step("TApplication::InitInstance");
     TApplication::InitInstance();
-    if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
+    if (QVFrameWindow* frame = MainFrameWindow) {
+        Step("StartUp");
+        frame->StartUp();
+    }
+    Step("LogOnDefaultUser");
     LogOnDefaultUser();
 }
 
@@ -138,19 +176,32 @@ void QVApplication::InitMainWindow()
 int QVApplication::TermInstance(int status)
 {
     QVcursorWait wait;
+    Step("TerminalShutDown");
     TerminalShutDown();
+    Step("SecurityShutDown");
     SecurityShutDown();
+    Step("ExitObjectModules");
     ExitObjectModules();
+    Step("TermViewModes");
     ExitViewCommandLayer();
     TermViewModes();
     // Saves the recent files; the configurations still open go without a prompt.
+    Step("ConfigManagerExit");
     ConfigManagerExit();
+    Step("TermFonts");
     TermFonts();
+    Step("TermBlockStyles");
     TermBlockStyles();
+    Step("TermMenus");
+    TermMenus();
+    Step("TermStyles");
     TermStyles();
+    Step("TermBitMapCache");
     TermBitMapCache();
+    Step("TApplication::TermInstance");
     int result = TApplication::TermInstance(status);
     // The sound-engine links go last, after every window and document.
+    Step("DpuShutdown");
     DpuShutdown();
     return result;
 }

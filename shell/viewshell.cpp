@@ -1,7 +1,6 @@
 // The shell's services for the view windows and the view command layer; the
-// file menu (Save As, the close checks), printing and the frame's menu bar
-// are their modules' own. The menus come with their own module; until it
-// arrives the context menu is none.
+// file menu (Save As, the close checks), printing, the menus and the frame's
+// menu bar are their modules' own.
 #include "edit/viewshell.h"
 #include "link/qvexec.h"
 #include "link/qvglobal.h"
@@ -9,7 +8,6 @@
 #include "shell/frame.h"
 #include "shell/treeview.h"
 
-HMENU GetContextMenu() { return nullptr; }
 
 bool FrameExecute(QVUserCommand& command) { return MainFrameWindow && MainFrameWindow->Execute(command); }
 

@@ -113,8 +113,11 @@ TEST_F(Commands, EnablingFollowsModeSelectionAndPrivilege)
         {"device menu, supervisor", 2, MODE_EDIT, false, 3100, 0, -1},
         {"print", 3, MODE_GESTURE, false, 110, 1, -1},
         {"save as, supervisor", 2, MODE_GESTURE, false, 113, 0, -1},
-        {"unknown id, operator", 1, MODE_GESTURE, false, 9999, 1, -1},
-        {"unknown id, no access", 0, MODE_GESTURE, false, 9999, 0, -1},
+        // The frame, last in the chain, disables what nobody knows; what it leaves
+        // (the window list for bit 1) the window enables for bit 1.
+        {"unknown id, operator", 1, MODE_GESTURE, false, 9999, 0, -1},
+        {"window list, operator", 1, MODE_GESTURE, false, 32001, 1, -1},
+        {"window list, no access", 0, MODE_GESTURE, false, 32001, 0, -1},
         {"never", 4, MODE_EDIT, true, 452, 0, -1},
     };
     for (const Case& c : cases) {

@@ -18,6 +18,8 @@
 #include "support/countedundo.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
+#include "support/users.h"
+#include "shell/user.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 #include <typeinfo>
@@ -29,9 +31,12 @@ protected:
     {
         frame = testenv::OpenTestFrame();
         ASSERT_TRUE(frame->HWindow);
+        // Closing needs privilege bit 2, forwarded files bit 0x40000000.
+        testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
     }
     void TearDown() override
     {
+        testenv::LogOnLevel(-1);
         ConfigManagerExit();
         TApplication::DeleteCondemned();
         testenv::ClearMessageBoxes();
@@ -74,7 +79,8 @@ TEST_F(Frame, ForwardedFilesArriveInOrderAndOtherDataIsRefused)
     };
     EXPECT_EQ(TRUE, send(106, "a.qvw", 6));
     EXPECT_EQ(TRUE, send(106, "C:\\My Views\\b c.qvw", 20));
-    EXPECT_EQ(FALSE, send(107, "x.qvw", 6));
+    // Other data is ignored, and answered TRUE all the same.
+    EXPECT_EQ(TRUE, send(107, "x.qvw", 6));
     // No terminator within what was sent: only the sent bytes are taken.
     EXPECT_EQ(TRUE, send(106, "abcdef", 3));
     ASSERT_EQ(3u, frame->ForwardedFiles().size());
@@ -209,6 +215,7 @@ TEST(FrameHelp, EachPersonalityOpensItsOwnHelpFile)
         {"C:\\Tolmir\\vextal.exe", "vextal.hlp", typeid(QVFrameWindowV)},
     };
     seam::SetWinHelp(&RecordHelp);
+    testenv::LogOnLevel(PRIV_LEVEL_OPERATOR + 1);
     for (const Case& k : cases) {
         g_help.clear();
         QVFrameWindow* frame = testenv::OpenTestFrame(k.program);
@@ -228,6 +235,7 @@ TEST(FrameHelp, EachPersonalityOpensItsOwnHelpFile)
         EXPECT_EQ("Palette", g_help[0].keyword);
         EXPECT_EQ(UINT(HELP_QUIT), g_help[1].command);
     }
+    testenv::LogOnLevel(-1);
     seam::SetWinHelp(nullptr);
 }
 
@@ -237,8 +245,10 @@ TEST(FrameHelp, AFailedHelpCallLeavesNothingToQuit)
     g_help.clear();
     g_helpAnswer = FALSE;
     QVFrameWindow* frame = testenv::OpenTestFrame();
+    testenv::LogOnLevel(PRIV_LEVEL_SUPERVISOR);
     ShowHelpTopic("Palette");
     EXPECT_TRUE(frame->CanClose());
+    testenv::LogOnLevel(-1);
     testenv::CloseTestFrame(frame);
     StopPollTimer();
     g_helpAnswer = TRUE;

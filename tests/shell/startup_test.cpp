@@ -1,5 +1,7 @@
 // The program as a user starts it: real processes from a private program
 // folder, their boxes read and answered through their windows.
+#include "document/qvwfile.h"
+#include "document/view.h"
 #include "qv/qvini.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -114,6 +116,11 @@ TEST_F(Program, UndecidablePersonalityIsRefused)
 
 TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
 {
+    // The first copy opens what it is handed: views that exist open without a box.
+    for (const char* name : {"a.qvw", "b c.qvw"}) {
+        QVView empty;
+        SaveViewFile(dir.file(name).c_str(), &empty, nullptr);
+    }
     Process first;
     ASSERT_TRUE(first.Start(Exe("tolmir.exe"), "", dir.path()));
     HWND frame = WaitForFrame(first);

@@ -1,6 +1,7 @@
 // The terminal window: its character rules on a fixed clock, painting and
 // scrolling, the log file, its commands and settings, and the server's text
 // through links A and B of the real stand-in server.
+#include "config/cfgmgr.h"
 #include "shell/terminal.h"
 #include "engine/dpuengine.h"
 #include "link/dpulink.h"
@@ -67,6 +68,9 @@ protected:
     }
     void TearDown() override
     {
+        // As the program closes: the menu bar the terminal set goes first.
+        if (frame && frame->HWindow) frame->SetMenu(nullptr);
+        delete GetTerminalWindow();
         testenv::CloseTestFrame(frame);
         TApplication::DeleteCondemned();
         EXPECT_EQ(nullptr, GetTerminalWindow());
@@ -580,6 +584,9 @@ TEST_F(Terminal, TheStartUpChainOpensTheTerminalOnTheLinks)
     ASSERT_TRUE(a);
     EXPECT_EQ(a, t->LinkA());
     EXPECT_EQ(b, t->LinkB());
+    // The start-up's new view goes before the links it holds.
+    ConfigManagerExit();
+    TApplication::DeleteCondemned();
     StopPollTimer();
     IniWriteString("tolmir", "qvdpu_open", nullptr);
 }

@@ -18,7 +18,8 @@ template <class Raise> std::string UnhandledText(Raise raise)
     try {
         raise();
     } catch (...) {
-        EXPECT_EQ(0, UnhandledExceptionBox());
+        EXPECT_EQ(UnhandledExitCode, UnhandledExceptionBox());
+        EXPECT_NE(0, UnhandledExitCode);
     }
     auto& boxes = testenv::MessageBoxes();
     if (boxes.size() != 1) return "boxes: " + std::to_string(boxes.size());

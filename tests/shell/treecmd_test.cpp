@@ -488,8 +488,13 @@ TEST_F(Library, FrameCommandsPassingByAreNotTheTrees)
     QVTreeView::Refresh();
     Select(Find("Devices/Amp"));
     ::SetFocus(control());
-    // A menu command of the frame, offered to the focus first.
+    // A menu command of the frame, offered to the focus first; its file dialog is cancelled.
+    seam::SetFileDialog([](bool, tagOFNA*, DWORD* error) -> BOOL {
+        *error = 0;
+        return FALSE;
+    });
     ::SendMessageA(frame->HWindow, WM_COMMAND, 102, 0);
+    seam::SetFileDialog(nullptr);
     EXPECT_TRUE(testenv::MessageBoxes().empty());
     EXPECT_TRUE(testenv::Exists(devices + "Amp.dvc"));
 }

@@ -1,5 +1,6 @@
 #include "shell/treeview.h"
 #include "treefixture.h"
+#include "config/cfgmgr.h"
 #include "shell/splitter.h"
 #include "shell/statbar.h"
 #include "config/cfgwin.h"
@@ -344,6 +345,9 @@ TEST_F(Library, StartUpFillsTheTree)
     frame->StartUp();
     ASSERT_TRUE(testenv::PumpUntil([&] { return !frame->IsStartingUp(); }));
     EXPECT_NE(nullptr, Find("Devices/Amp"));
+    // The start-up's new view goes before the links it holds.
+    ConfigManagerExit();
+    TApplication::DeleteCondemned();
     DpuShutdown();
     StopPollTimer();
 }

@@ -645,7 +645,9 @@ TEST_F(Users, TheFrameShowsWhoIsOnAndEnablesTheUserMenu)
     EXPECT_EQ("", field4());
     QVUserCommand other(999);
     Enabler e;
-    EXPECT_FALSE(frame->Query(other, e));
+    // An id nobody knows is disabled by the frame, the last link.
+    EXPECT_TRUE(frame->Query(other, e));
+    EXPECT_EQ(0, e.state);
     SetCurrentUser(nullptr);
     testenv::CloseTestFrame(frame);
 }
