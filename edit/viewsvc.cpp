@@ -62,16 +62,6 @@ void QVView::GestureDoubleClick(long, long) {}
 void QVView::GestureModeEnter() {}
 void QVView::GestureModeLeave() {}
 
-// Wire mode.
-void QVView::WireButtonDown(long, long) {}
-void QVView::WireMouseMove(long, long) {}
-void QVView::WireButtonUp(long, long) {}
-void QVView::WireCancel() {}
-void QVView::WireDoubleClick(long, long) {}
-void QVView::WireModeEnter() {}
-void QVView::WireModeLeave() {}
-void QVView::WireFeedback(TDC*) {}
-
 // Edit mode.
 void QVView::MoveButtonDown(long, long) {}
 void QVView::MoveMouseMove(long, long) {}
