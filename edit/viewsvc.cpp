@@ -101,8 +101,6 @@ void QVView::CmDuplicate() {}
 bool QVView::CanDuplicate() { return false; }
 void QVView::CmSelectAll() {}
 bool QVView::CanSelectAll() { return false; }
-void QVView::CmEditProperties() {}
-bool QVView::CanEditProperties() { return false; }
 void QVView::CmCut() {}
 bool QVView::CanCut() { return false; }
 void QVView::CmCopy() {}
