@@ -89,6 +89,7 @@ void QVView::CmEditProperties()
                 editor.AddObject(c);
             }
             group = cloned;
+            if (group.isEmpty()) continue;
             ClearSelection();
             SelectList(group, false);
             confirmed = editor.Execute() != 0;
