@@ -266,8 +266,9 @@ void QVView::WireMouseMove(long x, long y)
         long dx = std::labs(x - data->startx), dy = std::labs(y - data->starty);
         if ((dx > dy ? dx : dy) < 13) return;
         data->CommitDirection(x, y);
-        if (data->sourcelist.isEmpty()) return;
     }
+    // Every start node was connected meanwhile: nothing left to draw from.
+    if (data->sourcelist.isEmpty()) return;
     WireFindTargets(this, data, x, y);
     if (data->drawn) WireFeedback(nullptr);
     data->lines.clearAndDestroy();
