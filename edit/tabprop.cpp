@@ -5,7 +5,9 @@
 #include "document/block.h"
 #include "document/font.h"
 #include "document/style.h"
+#include "link/filebrws.h"
 #include "qv/qvassert.h"
+#include <unordered_map>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,8 +16,27 @@ void QVPropertyListBox::ToDialog(HWND window)
 {
     HWND list = ::GetDlgItem(window, static_cast<int>(id));
     if (!list) return;
-    if (state == 1) ::SendMessageA(list, CB_SELECTSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(value.data()));
+    // The list's own prefix search would take "" or a leading part of a
+    // name for the first entry it begins.
+    if (state == 1) SelectListEntry(list, value.data());
     else if (state == 2) ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+LRESULT SelectListEntry(HWND list, const char* text)
+{
+    LRESULT count = ::SendMessageA(list, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        LRESULT len = ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (len == CB_ERR || len < 0) continue;
+        std::string entry(static_cast<size_t>(len) + 1, '\0');
+        ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&entry[0]));
+        if (::lstrcmpiA(entry.c_str(), text ? text : "") == 0) {
+            ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return i;
+        }
+    }
+    ::SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    return CB_ERR;
 }
 
 void QVPropertyListBox::FromDialog(HWND window)
@@ -33,12 +54,116 @@ void QVPropertyListBox::FromDialog(HWND window)
     state = 1;
 }
 
-QVTabbedPropertyEditor::QVTabbedPropertyEditor(HWND o, const char* c, unsigned long mask)
-    : owner(o), caption(c), applied(false), pageMask(mask)
+namespace {
+
+const char* const PageResources[TabbedPageCount] = {
+    "GRAPHIC_PAGE", "TEXT_PAGE", "CONTROL_PAGE", "CONTROL_ID_PAGE", "BLOCK_PAGE",
+    "NODE_PAGE", "ALGORITHM_PAGE", "VIRTUAL_PARENT_PAGE", "PROGRAM_PAGE", "BLOCK_MISC_PAGE",
+};
+const char* const PageCaptions[TabbedPageCount] = {
+    "Graphic", "Text", "Control", "Id", "Block", "Nodes", "Algorithm", "Virtual", "Program Launcher", "Misc",
+};
+
+// The page last shown for each page mask, for the run.
+std::unordered_map<unsigned long, int>& LastPages()
 {
+    static std::unordered_map<unsigned long, int> pages(17);
+    return pages;
+}
+
+TabbedSheetRunner g_runner = nullptr;
+
+void AddName(const char* name, void* list)
+{
+    ::SendMessageA(static_cast<HWND>(list), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+}
+
+} // namespace
+
+void SetTabbedSheetRunner(TabbedSheetRunner runner) { g_runner = runner; }
+
+const char* QVTabbedPropertyEditor::PageResource(int bit)
+{
+    return bit >= 0 && bit < TabbedPageCount ? PageResources[bit] : "";
+}
+const char* QVTabbedPropertyEditor::PageCaption(int bit)
+{
+    return bit >= 0 && bit < TabbedPageCount ? PageCaptions[bit] : "";
+}
+
+int QVTabbedPropertyEditor::LastPage(unsigned long mask)
+{
+    auto it = LastPages().find(mask);
+    return it == LastPages().end() ? 0 : it->second;
+}
+
+void QVTabbedPropertyEditor::ForgetLastPages() { LastPages().clear(); }
+
+QVTabbedPropertyEditor::QVTabbedPropertyEditor(HWND o, const char* c, unsigned long mask)
+    : QVPropertySheet(o, c), owner(o), caption(c), applied(false), pageMask(mask)
+{
+    for (int bit = 0; bit < TabbedPageCount; ++bit)
+        if (mask & (1UL << bit)) AddPage(new Page(this, bit));
 }
 
 QVTabbedPropertyEditor::~QVTabbedPropertyEditor() { items.clearAndDestroy(); }
+
+int QVTabbedPropertyEditor::Execute()
+{
+    for (QVObject* o : objects) o->GetProperties(this);
+    int start = LastPage(pageMask);
+    header.nStartPage = start >= 0 && static_cast<size_t>(start) < pages.entries() ? static_cast<UINT>(start) : 0;
+    applied = false;
+    if (g_runner) applied = g_runner(*this);
+    else QVPropertySheet::Execute();
+    if (!applied) return 0;
+    for (QVObject* o : objects) o->SetProperties(this);
+    return 1;
+}
+
+QVTabbedPropertyEditor::Page::Page(QVTabbedPropertyEditor* e, int bit)
+    : QVPropertySheetPage(PageResources[bit]), editor(e)
+{
+    page.dwFlags |= PSP_USETITLE;
+    page.pszTitle = PageCaptions[bit];
+}
+
+bool QVTabbedPropertyEditor::Page::InitDialog(WPARAM, LPARAM)
+{
+    if (HWND l = ::GetDlgItem(HWindow, IDC_LAYER_LIST)) EnumLayerNames(&AddName, l);
+    if (HWND l = ::GetDlgItem(HWindow, IDC_STYLE_LIST)) EnumStyleNames(&AddName, l);
+    if (HWND l = ::GetDlgItem(HWindow, IDC_FONT_LIST)) EnumFontNames(&AddName, l);
+    if (HWND l = ::GetDlgItem(HWindow, IDC_BLOCK_LIST)) EnumBlockStyleNames(&AddName, l);
+    editor->ToDialog(HWindow);
+    return true;
+}
+
+bool QVTabbedPropertyEditor::Page::Command(UINT, UINT controlId, HWND)
+{
+    if (controlId != IDC_BROWSE_BITMAP) return false;
+    char current[260] = "";
+    ::GetDlgItemTextA(HWindow, IDC_BITMAP_NAME, current, 260);
+    QVFileBrowser browser(HWindow, "Bitmap Files (*.bmp),*.bmp", "Open Bitmap", current, "BMP",
+                          "LastBitMapDirectory", nullptr);
+    if (browser.BrowseForOpen()) ::SetDlgItemTextA(HWindow, IDC_BITMAP_NAME, browser.GetFileName());
+    return true;
+}
+
+bool QVTabbedPropertyEditor::Page::Apply()
+{
+    editor->FromDialog(HWindow);
+    return false;
+}
+
+void QVTabbedPropertyEditor::Page::Reset() { editor->applied = false; }
+
+bool QVTabbedPropertyEditor::Page::SetActive()
+{
+    size_t pageNumber = editor->pages.index(this);
+    PRECONDITION(pageNumber != RW_NPOS);
+    if (pageNumber != RW_NPOS) LastPages()[editor->pageMask] = static_cast<int>(pageNumber);
+    return false;
+}
 
 QVPropertyItem* QVTabbedPropertyEditor::FindItem(unsigned long controlId) const
 {
@@ -120,6 +245,27 @@ void QVPropertyInt::FromDialog(HWND window)
     }
 }
 
+void QVPropertyULong::ToDialog(HWND window)
+{
+    char text[32];
+    if (state == 1) std::snprintf(text, sizeof text, "%lx", value);
+    else std::snprintf(text, sizeof text, "~");
+    ::SetDlgItemTextA(window, static_cast<int>(id), text);
+}
+
+void QVPropertyULong::FromDialog(HWND window)
+{
+    state = 2;
+    char text[256] = "";
+    ::GetDlgItemTextA(window, static_cast<int>(id), text, sizeof text);
+    if (std::strcmp(text, "~") == 0) return;
+    unsigned long v = 0;
+    if (std::sscanf(text, "%lx", &v) == 1) {
+        value = v;
+        state = 1;
+    }
+}
+
 void QVPropertyString::ToDialog(HWND window)
 {
     ::SetDlgItemTextA(window, static_cast<int>(id), state == 1 ? value.data() : "~");
@@ -174,6 +320,12 @@ void QVPropertyRadio::FromDialog(HWND window)
 
 // ---- merging and reading back
 
+void QVTabbedPropertyEditor::AddULong(unsigned long id, unsigned long v) { GetItem<QVPropertyULong>(id)->Merge(v); }
+unsigned long QVTabbedPropertyEditor::GetULong(unsigned long id, unsigned long v)
+{
+    GetItem<QVPropertyULong>(id)->Get(v);
+    return v;
+}
 void QVTabbedPropertyEditor::AddInt(unsigned long id, int v) { GetItem<QVPropertyInt>(id)->Merge(v); }
 int QVTabbedPropertyEditor::GetInt(unsigned long id, int v)
 {
@@ -231,9 +383,9 @@ QVStyle* QVTabbedPropertyEditor::GetStyle(QVStyle* style)
     if (item->State() != 1) return style;
     RWCString text;
     item->Get(text);
-    // No name stands for no style, not for the table's first row.
-    if (text.isNull()) return nullptr;
-    return ::GetStyle(StyleNumberByName(text.data()));
+    // A text that names no style keeps the style the object had.
+    int n = StyleNumberByName(text.data());
+    return n == 0 ? style : ::GetStyle(n);
 }
 
 void QVTabbedPropertyEditor::AddBitmap(QVBitMap* bitmap)

@@ -1,6 +1,7 @@
 // The tabbed property editor: the values of one or more objects merged per
 // dialog control, mixed where they differ, and read back after editing.
 #pragma once
+#include "link/propsheet.h"
 #include "platform/rwcoll.h"
 #include "platform/rwstring.h"
 #include <windows.h>
@@ -31,6 +32,8 @@ public:
     }
     // The value when single; the caller's otherwise.
     void Get(T& out) const { if (state == 1) out = value; }
+    // An edited value, as a page's control would give it.
+    void Set(const T& v) { value = v; state = 1; }
 protected:
     T value;
 };
@@ -46,6 +49,13 @@ public:
 class QVPropertyInt : public QVProperty<int> {
 public:
     using QVProperty<int>::QVProperty;
+    void ToDialog(HWND window) override;
+    void FromDialog(HWND window) override;
+};
+
+class QVPropertyULong : public QVProperty<unsigned long> {
+public:
+    using QVProperty<unsigned long>::QVProperty;
     void ToDialog(HWND window) override;
     void FromDialog(HWND window) override;
 };
@@ -82,20 +92,55 @@ enum {
     IDC_BITMAP_NAME = 101,
 };
 
-class QVTabbedPropertyEditor {
+enum { IDC_BROWSE_BITMAP = 160, TabbedPageCount = 10 };
+
+class QVTabbedPropertyEditor;
+// Runs in place of the modal sheet (tests): may set items, answers whether
+// the values were applied. None runs the sheet itself.
+typedef bool (*TabbedSheetRunner)(QVTabbedPropertyEditor& editor);
+void SetTabbedSheetRunner(TabbedSheetRunner runner);
+
+class QVTabbedPropertyEditor : public QVPropertySheet {
 public:
+    // One page of the editor, made from its named dialog resource.
+    class Page : public QVPropertySheetPage {
+    public:
+        Page(QVTabbedPropertyEditor* editor, int bit);
+        bool InitDialog(WPARAM wParam, LPARAM lParam) override;
+        bool Command(UINT notifyCode, UINT controlId, HWND control) override;
+        bool Apply() override;
+        void Reset() override;
+        bool SetActive() override;
+    private:
+        QVTabbedPropertyEditor* editor;
+    };
+
+    // The resource and tab caption of each page bit, bit 0 first.
+    static const char* PageResource(int bit);
+    static const char* PageCaption(int bit);
+    // The page last shown for the mask in this run, 0 when none.
+    static int LastPage(unsigned long mask);
+    static void ForgetLastPages();
+
     QVTabbedPropertyEditor(HWND owner, const char* caption, unsigned long pageMask);
-    virtual ~QVTabbedPropertyEditor();
+    ~QVTabbedPropertyEditor() override;
     QVTabbedPropertyEditor(const QVTabbedPropertyEditor&) = delete;
     QVTabbedPropertyEditor& operator=(const QVTabbedPropertyEditor&) = delete;
 
     void AddObject(QVObject* object) { objects.append(object); }
     unsigned long PageMask() const { return pageMask; }
+    const RWTPtrSlist<QVObject>& Objects() const { return objects; }
+    bool IsApplied() const { return applied; }
+    void SetApplied(bool on) { applied = on; }
+    // Nonzero when the user confirmed and the objects took the values.
+    int Execute() override;
 
     // The layer by name in the layer list.
     void AddLayer(short layer);
     short GetLayer(short layer);
 
+    void AddULong(unsigned long id, unsigned long value);
+    unsigned long GetULong(unsigned long id, unsigned long value);
     void AddInt(unsigned long id, int value);
     int GetInt(unsigned long id, int value);
     void AddString(unsigned long id, const RWCString& value);
@@ -131,3 +176,7 @@ protected:
     unsigned long pageMask;
     RWTPtrSlist<QVPropertyItem> items;
 };
+
+// Selects the entry whose name equals the text, case ignored; none when no
+// entry does. Answers the index or CB_ERR.
+LRESULT SelectListEntry(HWND list, const char* text);

@@ -9,17 +9,3 @@
 #include "document/viewsvc.h"
 #include "edit/viewedit.h"
 #include "qv/qvassert.h"
-
-// Wire mode.
-void QVView::WireButtonDown(long, long) {}
-void QVView::WireMouseMove(long, long) {}
-void QVView::WireButtonUp(long, long) {}
-void QVView::WireCancel() {}
-void QVView::WireDoubleClick(long, long) {}
-void QVView::WireModeEnter() {}
-void QVView::WireModeLeave() {}
-void QVView::WireFeedback(TDC*) {}
-
-// Properties.
-void QVView::CmEditProperties() {}
-bool QVView::CanEditProperties() { return false; }
