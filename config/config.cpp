@@ -2,6 +2,7 @@
 #include "config/cfgdpu.h"
 #include "config/cfgmgr.h"
 #include "config/cfgsf.h"
+#include "config/cfgv.h"
 #include "config/cfgopts.h"
 #include "config/cfgwin.h"
 #include "document/qvwfile.h"
@@ -50,7 +51,7 @@ QVConfig* CreateConfiguration(const char* name)
     switch (GetPersonality()) {
     case 0: return new QVConfigTS(name);
     case 1: return new QVConfigScreenfolkvale(name);
-    // The processors' configurations come with their own modules.
+    case 2: return new QVConfigVextal(name);
     default: return nullptr;
     }
 }

@@ -212,6 +212,10 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         if (inLength < 4) return 46;
         hardwareFailure = Word(in, inLength, 0) != 0;
         return 0;
+    case DpuTestStatusBit4:
+        if (inLength < 4) return 46;
+        statusBit4 = Word(in, inLength, 0) != 0;
+        return 0;
     case DpuTestRunning:
         Run(BlockText(in, inLength));
         return 0;
@@ -220,6 +224,7 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         failCalls = 0;
         failOperation.clear();
         hardwareFailure = false;
+        statusBit4 = false;
         spanQueries = 0;
         spanMillis = 0;
         spanOperation.clear();
@@ -341,6 +346,7 @@ int16_t DpuEngine::prm_setvalue(uint32_t id, int16_t value, char* text, int* sta
     if (Refuse(status, "prm_setvalue")) return -1;
     if (!Known(id)) { *status = 145; return -1; }
     Store(id, value, ValueText(value));
+    sova.ValueSet();
     CopyText(text, params[id].text);
     if (extra) *extra = 0;
     return value;
@@ -358,6 +364,7 @@ int16_t DpuEngine::prm_setstring(uint32_t id, char* string, int* status, uint32_
     int16_t value = end != given.c_str() ? static_cast<int16_t>(std::max(-32768L, std::min(32767L, v)))
                                          : Param(id).value;
     Store(id, value, given);
+    sova.ValueSet();
     CopyText(string, params[id].text);
     if (extra) *extra = 0;
     return value;
@@ -648,6 +655,7 @@ QVdpuStatus DpuEngine::Flags()
     s.SetFlag(DpuFlagCompiledRunning, state == Running && !hardwareFailure);
     s.SetFlag(DpuFlagMuted, params[AllMuteId].value > 0);
     s.SetFlag(DpuFlagHardwareFailure, hardwareFailure);
+    s.SetFlag(DpuFlagProcessor, statusBit4);
     s.SetFlag(DpuFlagLocked, lockOwner >= 0);
     s.SetFlag(DpuFlagLockedElsewhere, lockOwner >= 0 && lockOwner != caller);
     s.SetFlag(DpuFlagBusy, Busy());

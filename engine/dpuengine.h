@@ -33,6 +33,7 @@ enum {
                           // that operation keeps the engine working (both must pass)
     DpuTestEngineError = 15, // in: u32 code, u32 place: the next compile ends with that error there
     DpuTestFailOperation = 16, // in: u32 status, u32 calls (0: until cleared), then the operation's name
+    DpuTestStatusBit4 = 17, // in: u32 on; bit 4 of the first status byte
 };
 enum { DpuFailReply = 0, DpuFailTransport = 1 };
 
@@ -188,6 +189,7 @@ private:
     uint32_t progressPlace = 0;
     int lockOwner = -1;
     bool hardwareFailure = false;
+    bool statusBit4 = false;
 
     uint32_t sampleRate = 48000;
     uint32_t delayCompensation = 0;

@@ -288,6 +288,12 @@ bool DpuSovaSim::Connected() const
     return connected && kind[connected] == WithProcessor && proc[connected].cable;
 }
 
+void DpuSovaSim::ValueSet()
+{
+    Processor* c = Connected() ? At(connected) : nullptr;
+    if (c && c->online) c->flag1 = true;
+}
+
 void DpuSovaSim::StartPresetWait(int immediateStatus)
 {
     presetPending = true;

@@ -43,6 +43,9 @@ public:
     int Devctl(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength,
                void* out, uint32_t* returned, const DpuSovaContent& content);
     bool Connected() const;
+    // A value set in the engine while the processor runs on-line: what it
+    // runs now differs from what it saved (flag 1).
+    void ValueSet();
     std::string Report() const;
     std::string Log() const { return log; }
     void ClearLog() { log.clear(); }

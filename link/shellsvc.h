@@ -15,6 +15,8 @@ HWND GetFrameWindowHandle(const QVFrameWindow* frame);
 enum {
     SB_IMAGE_NONE = 0,
     SB_IMAGE_BUSY = 1,
+    SB_IMAGE_SOUND = 10,
+    SB_IMAGE_NOSOUND = 11,
     SB_IMAGE_EDITMODE = 12,
     SB_IMAGE_CONTROLMODE = 13,
     SB_IMAGE_WIREMODE = 14,

@@ -19,6 +19,7 @@ namespace {
 
 QVTerminalWindow* g_terminal = nullptr;
 int g_writeToTerm = -1; // -1 until read
+terminalseam::WriteRecorderFn g_writeRecorder = nullptr;
 
 const unsigned long PrivInteract = 0x10;
 const unsigned long PrivSettings = 0x20;
@@ -61,12 +62,14 @@ void SetClock(ClockFn fn) { g_clock = fn ? fn : &LocalClock; }
 void SetLogFileDialog(LogFileDialogFn fn) { g_logDialog = fn ? fn : &SystemLogFileDialog; }
 void SetFontDialog(FontDialogFn fn) { g_fontDialog = fn ? fn : &::ChooseFontA; }
 void ResetWriteToTerminal() { g_writeToTerm = -1; }
+void SetWriteRecorder(WriteRecorderFn fn) { g_writeRecorder = fn; }
 } // namespace terminalseam
 
 QVTerminalWindow* GetTerminalWindow() { return g_terminal; }
 
 void WriteToTerminal(const char* text)
 {
+    if (g_writeRecorder) g_writeRecorder(text ? text : "");
     if (!g_terminal) return;
     if (g_writeToTerm < 0) g_writeToTerm = ReadSettingBool("EnableWriteToTerm", false) ? 1 : 0;
     if (g_writeToTerm) g_terminal->AppendText(text);

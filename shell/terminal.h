@@ -204,4 +204,7 @@ using FontDialogFn = BOOL(WINAPI*)(CHOOSEFONTA* choose);
 void SetFontDialog(FontDialogFn fn);
 // Forgets the setting read by WriteToTerminal.
 void ResetWriteToTerminal();
+// Receives every text handed to WriteToTerminal, window or not; none: off.
+using WriteRecorderFn = void (*)(const char* text);
+void SetWriteRecorder(WriteRecorderFn fn);
 } // namespace terminalseam

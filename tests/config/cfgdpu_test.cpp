@@ -1,6 +1,7 @@
 // The PC-hosted configuration and the id counters of every configuration.
 #include "config/cfgdpu.h"
 #include "config/cfgsf.h"
+#include "config/cfgv.h"
 #include "config/cfgtest.h"
 #include "document/testobjs.h"
 #include "platform/seams.h"
@@ -155,7 +156,7 @@ TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
     for (unsigned long id : {124ul, 24321ul, 119ul, 1ul, 125ul})
         EXPECT_EQ(Executed(base, id), Executed(*c, id)) << id;
 
-    // The cinema personality makes its own; the frame processor's is not made here.
+    // The cinema and frame-processor personalities make their own.
     seam::SetProgramFile("C:\\Tolmir\\zt500.exe");
     ResetProgramGlobals();
     std::unique_ptr<QVConfig> cinema(CreateConfiguration("C:\\views\\c.cfg"));
@@ -164,7 +165,9 @@ TEST(PCHosted, TheFactoryMakesItAndItAnswersAsTheBase)
     cinema.reset();
     seam::SetProgramFile("C:\\Tolmir\\vextal.exe");
     ResetProgramGlobals();
-    EXPECT_EQ(nullptr, CreateConfiguration("C:\\views\\c.qvw"));
+    std::unique_ptr<QVConfig> frameProcessor(CreateConfiguration("C:\\views\\c.qvw"));
+    EXPECT_NE(nullptr, dynamic_cast<QVConfigVextal*>(frameProcessor.get()));
+    frameProcessor.reset();
     seam::SetProgramFile("");
     ResetProgramGlobals();
 }
