@@ -17,7 +17,7 @@ UndoInsertObject::UndoInsertObject(QVView* v, const QVObjectList& list, const ch
 
 void UndoInsertObject::Undo()
 {
-    if (view) RemoveInsertedObject(view, objects, static_cast<int>(mode));
+    if (view) view->RemoveInsertedObject(objects, static_cast<int>(mode));
     objects.clear();
 }
 
@@ -49,30 +49,8 @@ UndoReplaceObject::~UndoReplaceObject()
 
 void UndoReplaceObject::Undo()
 {
-    if (view) SwapReplacedObject(view, newObjects, oldObjects, static_cast<int>(mode));
+    if (view) view->SwapReplacedObject(newObjects, oldObjects, static_cast<int>(mode));
     else oldObjects.clearAndDestroy();
     newObjects.clear();
-    oldObjects.clear();
-}
-
-void RemoveInsertedObject(QVView* view, QVObjectList& objects, int mode)
-{
-    PRECONDITION(view);
-    if (!view) return;
-    view->OpenInMode(mode);
-    view->RemoveObjects(objects);
-    objects.clearAndDestroy();
-}
-
-void SwapReplacedObject(QVView* view, QVObjectList& newObjects, QVObjectList& oldObjects, int mode)
-{
-    PRECONDITION(view);
-    if (!view) return;
-    view->OpenInMode(mode);
-    view->RemoveObjects(newObjects);
-    newObjects.clearAndDestroy();
-    view->InsertObjects(oldObjects);
-    view->ClearSelection();
-    view->SelectList(oldObjects, true);
     oldObjects.clear();
 }

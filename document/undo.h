@@ -64,10 +64,3 @@ protected:
     QVObjectList oldObjects;
     QVObjectList newObjects;
 };
-
-// The view operations the records undo through: the view opened in the mode,
-// the inserted objects removed and deleted (an object no longer in the view is
-// dropped from the list and left alone); the new objects removed and deleted
-// and the old ones put back as the selection. Both lists end empty.
-void RemoveInsertedObject(QVView* view, QVObjectList& objects, int mode);
-void SwapReplacedObject(QVView* view, QVObjectList& newObjects, QVObjectList& oldObjects, int mode);

@@ -83,6 +83,8 @@ QVCollectable* QVView::Creator() { return new QVView; }
 QVView::~QVView()
 {
     ForgetFocusView(this);
+    // A move under way keeps a poll-clock action on this view.
+    if (movedata) MoveCancel();
     if (window) DeleteViewWindow(window);
     window = nullptr;
     for (auto& list : layerLists) list.clear();

@@ -19,6 +19,8 @@ class QVWindow;
 class QVConfig;
 class QVRegTable;
 class UndoObjectBase;
+class UndoAlignItem;
+class UndoPaintingItem;
 class TDC;
 
 enum { ViewLayers = 8, ViewNoMode = 5 };
@@ -255,9 +257,28 @@ public:
     void CmDelete();
     bool CanDelete();
 
-    // Paste mode takes a pending set (owning it) or one new object.
+    // Paste mode (edit/viewpast.cpp): takes a pending set (owning it) or
+    // one new object; the undo primitives of insertion and replacement.
     void EnterPasteMode(QVView* pending, const char* label);
     void AddNewObject(QVObject* object, const char* label);
+    void RemoveInsertedObject(QVObjectList& list, int flags);
+    void SwapReplacedObject(QVObjectList& removeList, QVObjectList& insertList, int flags);
+
+    // Align and pack (edit/viewalgn.cpp).
+    void RestoreAlignedPositions(RWTPtrSlist<UndoAlignItem>& items, int mode);
+
+    // Edit-mode moving (edit/viewmove.cpp).
+    void ApplyMove();
+    void MoveObjectsBack(QVObjectList& list, long dx, long dy, int mode);
+
+    // Paint mode (edit/viewpnt.cpp).
+    void RestorePainting(RWTPtrSlist<UndoPaintingItem>& items, int mode);
+    void RestoreBackground(COLORREF colour, int mode);
+
+    // Window properties (edit/viewwprop.cpp).
+    void RestoreWindowPlacement(long w, long h, long x, long y, long position, long size, int mode);
+    // The window closed and opened again, reading the placement afresh.
+    void RecreateWindow();
 
     // Nesting (viewnode.cpp): the internal nodes made to match a parent's
     // external nodes, a sink found by its number, and the enclosing views.

@@ -2,6 +2,8 @@
 // defined in edit/ where the view windows live.
 #pragma once
 
+#include <windows.h>
+
 class QVWindow;
 class TDC;
 
@@ -13,6 +15,8 @@ void WindowSetScrollerAutoMode(QVWindow* window, bool on);
 // QVWindow::GetViewDC and ::ReleaseViewDC: a context mapped to view units.
 TDC* WindowGetViewDC(QVWindow* window);
 void WindowReleaseViewDC(QVWindow* window, TDC* dc);
+// The window's own handle; none without a window.
+HWND WindowHandle(QVWindow* window);
 // The view owns its window and deletes it with itself.
 void DeleteViewWindow(QVWindow* window);
 // The control-value clipboard of the view commands, emptied at exit.

@@ -72,34 +72,6 @@ void QVView::WireModeEnter() {}
 void QVView::WireModeLeave() {}
 void QVView::WireFeedback(TDC*) {}
 
-// Edit mode.
-void QVView::MoveButtonDown(long, long) {}
-void QVView::MoveMouseMove(long, long) {}
-void QVView::MoveButtonUp(long, long) {}
-void QVView::MoveCancel() {}
-void QVView::MoveDoubleClick(long, long) {}
-void QVView::MoveModeEnter() {}
-void QVView::MoveModeLeave() {}
-void QVView::MoveFeedback(TDC*) {}
-
-// Paste mode. The pending set is this module's to delete until it arrives.
-void QVView::PasteButtonDown(long, long) {}
-void QVView::PasteButtonUp(long, long) {}
-void QVView::PasteCancel() {}
-void QVView::PasteModeEnter() {}
-void QVView::PasteModeLeave() {}
-void QVView::EnterPasteMode(QVView* pending, const char*) { delete pending; }
-void QVView::AddNewObject(QVObject* object, const char*) { delete object; }
-
-// Paint mode.
-void QVView::PaintButtonDown(long, long) {}
-void QVView::PaintMouseMove(long, long) {}
-void QVView::PaintButtonUp(long, long) {}
-void QVView::PaintCancel() {}
-void QVView::PaintDoubleClick(long, long) {}
-void QVView::PaintModeEnter() {}
-void QVView::PaintModeLeave() {}
-
 // Keyboard entry.
 void QVView::TypingCancel() {}
 void QVView::TypingCommit() {}
@@ -129,16 +101,3 @@ bool QVView::CanGroup() { return false; }
 void QVView::CmUngroup() {}
 bool QVView::CanUngroup() { return false; }
 void QVView::CmReserved452() {}
-
-// Align and pack.
-void QVView::AlignOrPack(int) {}
-bool QVView::CanAlignOrPack() { return false; }
-
-// Window properties.
-void QVView::CmWindowProperties() {}
-bool QVView::CanEditWindowProperties() { return false; }
-void QVView::CmWindowPrepare() {}
-void QVView::CmWindowUnprepare() {}
-
-// DXF export.
-void QVView::ExportDxf() {}

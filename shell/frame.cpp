@@ -51,6 +51,11 @@ QVFrameWindow::QVFrameWindow(TWindow*, const char* title) : TMDIFrame(title, TRe
 
 QVFrameWindow::~QVFrameWindow()
 {
+    // The inactive program's hold goes with the frame.
+    if (inactiveHeld) {
+        RestorePollTimer();
+        inactiveHeld = false;
+    }
     statusBar = nullptr;
     treeView = nullptr;
     splitter = nullptr;

@@ -1,5 +1,4 @@
-// Shell services the lower subsystems call: the frame's, and the DXF writer's
-// until that module arrives.
+// Shell services the lower subsystems call: the frame's and the terminal's.
 #include "link/shellsvc.h"
 #include "shell/frame.h"
 #include "shell/terminal.h"
@@ -8,10 +7,6 @@ void FrameHelpOnKeyword(QVFrameWindow* frame, const char* keyword)
 {
     if (frame) frame->HelpOnKeyword(keyword);
 }
-void DXFexportRectangle(DXFexport*, int, int, int, int) {}
-void DXFexportLine(DXFexport*, int, int, int, int) {}
-void DXFexportPolygon(DXFexport*, const POINT*, int) {}
-void DXFexportText(DXFexport*, int, int, int, const char*) {}
 
 void FrameEnableFrame(QVFrameWindow* frame, bool enable)
 {

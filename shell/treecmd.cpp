@@ -84,6 +84,11 @@ LRESULT QVTreeView::EvNotify(WPARAM, LPARAM lp)
     case TVN_KEYDOWN: return OnKeyDown(*reinterpret_cast<const NMTVKEYDOWN*>(lp));
     case TVN_BEGINLABELEDITA: return OnBeginLabelEdit(*reinterpret_cast<const NMTVDISPINFOA*>(lp));
     case TVN_ENDLABELEDITA: return OnEndLabelEdit(*reinterpret_cast<const NMTVDISPINFOA*>(lp));
+    // The new item and the drag point lie at the same place in both forms.
+    case TVN_BEGINDRAGA:
+    case TVN_BEGINDRAGW: BeginDrag(*reinterpret_cast<const NMTREEVIEWA*>(lp)); return 0;
+    case TVN_BEGINRDRAGA:
+    case TVN_BEGINRDRAGW: BeginRightDrag(*reinterpret_cast<const NMTREEVIEWA*>(lp)); return 0;
     case TVN_DELETEITEMA:
     case TVN_DELETEITEMW:
         // The handle and parameter of the old item lie at the same place in both forms.

@@ -198,6 +198,14 @@ DEFINE_RESPONSE_TABLE1(QVTreeView, TWindow)
     EV_COMMAND(102, CmDelete),
     EV_COMMAND(103, CmInsertFolder),
     EV_COMMAND(107, CmDuplicate),
+    EV_WM_MOUSEMOVE,
+    EV_WM_LBUTTONUP,
+    EV_WM_RBUTTONUP,
+    EV_WM_KEYDOWN,
+    EV_WM_TIMER,
+    EV_COMMAND(104, CmCopyHere),
+    EV_COMMAND(105, CmMoveHere),
+    EV_COMMAND(106, CmCancelDrop),
 END_RESPONSE_TABLE;
 
 QVTreeView::QVTreeView(TWindow* parent) : TWindow(parent)

@@ -66,6 +66,10 @@ public:
         DeviceItem(const RWCString& path, QVTreeView* owner);
         int CommandId() override { return commandId; }
         Item* NewItem(const RWCString& path, QVTreeView* owner) override;
+        bool Drop(const TPoint& screen, HWND window) override;
+        bool DragOver(const TPoint& screen, HWND window) override;
+        bool MoveTo(Item* target) override;
+        void CopyTo(Item* target) override;
         void Duplicate() override;
     };
 
@@ -73,8 +77,12 @@ public:
     public:
         ViewItem(const RWCString& path, QVTreeView* owner);
         Item* NewItem(const RWCString& path, QVTreeView* owner) override;
+        bool Drop(const TPoint& screen, HWND window) override;
         void DoubleClick() override;
+        bool DragOver(const TPoint& screen, HWND window) override;
+        bool MoveTo(Item* target) override;
         void Open() override;
+        void CopyTo(Item* target) override;
         void Duplicate() override;
     };
 
@@ -82,13 +90,19 @@ public:
     public:
         DirItem(const RWCString& path, QVTreeView* owner, const char* label);
         Item* NewItem(const RWCString& path, QVTreeView* owner) override;
+        bool Drop(const TPoint& screen, HWND window) override;
+        bool DragOver(const TPoint& screen, HWND window) override;
+        bool MoveTo(Item* target) override;
         void Open() override;
+        void CopyTo(Item* target) override;
     };
 
     class WizardItem : public Item {
     public:
         WizardItem(const RWCString& path, QVTreeView* owner, const char* label);
         Item* NewItem(const RWCString& path, QVTreeView* owner) override;
+        bool Drop(const TPoint& screen, HWND window) override;
+        bool DragOver(const TPoint& screen, HWND window) override;
     };
 
     explicit QVTreeView(TWindow* parent);
@@ -148,6 +162,36 @@ public:
     void UpdateChildPaths(const RWCString& parentPath, HTREEITEM parent);
     void DeleteFolderContents(const RWCString& folder);
 
+    // Dragging entries onto folders, view windows and the MDI client area.
+    enum { DragTimer = 101, ScrollZone = 25, LeftDragPeriod = 150, RightDragPeriod = 300 };
+    void BeginDrag(const NMTREEVIEWA& info);
+    void BeginRightDrag(const NMTREEVIEWA& info);
+    void EndDrag();
+    // 1 near the control's top edge, 2 near its bottom edge, else 0.
+    int AutoScrollZone();
+    void DropFolderOnWindow(const TPoint& screen);
+    void FillDropMenu(HMENU menu, Item* folder);
+    void MoveChildren(HTREEITEM oldParent, const RWCString& newParentPath, HTREEITEM newParent);
+    void CopyFolderContents(Item* source, Item* destination);
+    static TPoint ToDragImageCoords(HWND lockWindow, const TPoint& screen);
+    bool IsDragging() const { return leftDrag || rightDrag; }
+    bool IsLeftDrag() const { return leftDrag; }
+    bool IsRightDrag() const { return rightDrag; }
+    Item* DraggedItem() const { return reinterpret_cast<Item*>(draggedEntry.lParam); }
+    HTREEITEM DropTarget() const { return dropTarget; }
+    const TPoint& SavedDropPoint() const { return savedDropPoint; }
+
+    // What the items' drag operations share: the folder under the pointer
+    // highlighted as the drop target; the drag picture shown at the point.
+    void HighlightFolderAt(const TPoint& screen);
+    void ShowDragImageAt(const TPoint& screen);
+    // The point lies strictly inside the frame's MDI client area.
+    bool InsideClientArea(const TPoint& screen);
+    bool MoveFileTo(Item* item, Item* target);
+    bool MoveFolderTo(Item* item, Item* target);
+    void CopyFileTo(Item* item, Item* target);
+    void CopyFolderTo(Item* item, Item* target);
+
     // Copies a device or view file under "Copy of " its name, beside it.
     void DuplicateFile(Item* item);
     // Opens a view file as a configuration (privilege 4).
@@ -165,6 +209,15 @@ protected:
     void EvSize(UINT sizeType, const TSize& size);
     LRESULT EvNotify(WPARAM wp, LPARAM lp);
     LRESULT EvEditAgain(WPARAM wp, LPARAM lp);
+
+    void EvMouseMove(UINT modKeys, const TPoint& point);
+    void EvLButtonUp(UINT modKeys, const TPoint& point);
+    void EvRButtonUp(UINT modKeys, const TPoint& point);
+    void EvKeyDown(UINT key, UINT repeatCount, UINT flags);
+    void EvTimer(UINT timerId);
+    void CmCopyHere();
+    void CmMoveHere();
+    void CmCancelDrop() {}
 
     LRESULT OnClick();
     LRESULT OnRightClick();
@@ -186,6 +239,11 @@ private:
     // The entries below a folder made anew from what is on disk.
     void RefillFolder(Item* folder);
     void DropDevice(UINT id);
+    void StartDrag(const NMTREEVIEWA& info, bool right);
+    void ClearDropHighlight();
+    // The entry lies at or below the folder entry.
+    bool IsWithin(HTREEITEM entry, HTREEITEM folder);
+    bool CopyContentsFrom(const std::vector<Item*>& sources, Item* destination);
     void RefreshTree();
 
     HTREEITEM dropTarget = nullptr;
@@ -207,6 +265,9 @@ private:
     HTREEITEM editAgain = nullptr;
     Item* devicesRoot = nullptr;
     Item* viewsRoot = nullptr;
+    bool dragImageShown = false;
+    // The first failure of a folder copy's contents, reported once.
+    DWORD copyError = 0;
 
     DECLARE_RESPONSE_TABLE(QVTreeView);
 };

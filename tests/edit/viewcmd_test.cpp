@@ -355,7 +355,9 @@ TEST_F(Commands, TheObjectKindMenuFollowsTheRegistry)
     // Through the command layer: a kind is added, an id past the kinds is not.
     QVUserCommand graphic(210), past(229);
     EXPECT_TRUE(top->Execute(graphic));
-    EXPECT_EQ("Adding Object...", Field1());
+    // The new object waits in Paste mode.
+    EXPECT_EQ("Select Location", Field1());
+    EXPECT_EQ(MODE_PASTE, GetViewMode());
     EXPECT_TRUE(top->Execute(past));
     EXPECT_EQ("No Object", Field1());
     ExitObjectModules();

@@ -296,3 +296,18 @@ TEST(Startup, ServerLogHooksAnswerWithoutLooking)
     EXPECT_EQ(1, srvlog_connect(nullptr, nullptr, nullptr));
     EXPECT_EQ(0, srvlog_getserver(nullptr, nullptr));
 }
+
+// A frame closed while the program is inactive takes its slow-down with it.
+TEST(FrameHold, TheInactiveHoldGoesWithTheFrame)
+{
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_TRUE(frame->HWindow);
+    StartPollTimer();
+    DWORD fast = PollTimerPeriod();
+    ::SendMessageA(frame->HWindow, WM_ACTIVATEAPP, TRUE, 0);
+    ::SendMessageA(frame->HWindow, WM_ACTIVATEAPP, FALSE, 0);
+    EXPECT_GT(PollTimerPeriod(), fast);
+    testenv::CloseTestFrame(frame);
+    EXPECT_EQ(fast, PollTimerPeriod());
+    StopPollTimer();
+}
