@@ -22,11 +22,24 @@
 #include "support/testenv.h"
 #include "support/users.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
 namespace {
+
+// An engine that lets a test act when a request arrives.
+class Engine : public DpuEngine {
+public:
+    std::function<void(uint32_t device, uint32_t command)> onRequest;
+    int devctl(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength, void* out,
+               uint32_t* returned) override
+    {
+        if (device != DpuTestDevice && onRequest) onRequest(device, command);
+        return DpuEngine::devctl(device, command, inLength, in, outLength, out, returned);
+    }
+};
 
 class FrameV : public ::testing::Test {
 protected:
@@ -86,7 +99,7 @@ protected:
     }
 
     QVFrameWindowV* frame = nullptr;
-    DpuEngine engine;
+    Engine engine;
     std::unique_ptr<QVdpuRIFSM> server;
     DpuLink* link = nullptr;
 };
@@ -197,4 +210,47 @@ TEST_F(FrameV, OneOpenViewIsDownloadedWithoutADialog)
     EXPECT_TRUE(frame->LinkConnected());
     // The configuration was brought up: it tried, and reported its own outcome.
     EXPECT_NE(std::string::npos, Requests().find("3/4"));
+}
+
+TEST_F(FrameV, ACancelInTheWaitBoxReportsError38AndClosesTheLink)
+{
+    engine.onRequest = [](uint32_t device, uint32_t command) {
+        if (device != 1 || command != 11) return;
+        if (HWND box = testenv::FindOwnWindow("Connect To Vextal")) ::SendMessageA(box, WM_COMMAND, IDCANCEL, 0);
+    };
+    EXPECT_FALSE(frame->Connect());
+    engine.onRequest = nullptr;
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ("Connect To Vextal failed: process canceled by user (that's you).", testenv::MessageBoxes()[0].text);
+    EXPECT_EQ("Connect To Vextal Failed", testenv::MessageBoxes()[0].caption);
+    EXPECT_EQ(frame->HWindow, testenv::MessageBoxes()[0].owner);
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(SovaIsConnected(link));
+    EXPECT_EQ(nullptr, testenv::FindOwnWindow("Connect To Vextal"));
+    EXPECT_EQ("Off-line", Field(2));
+}
+
+TEST_F(FrameV, SerialPortSetupWithTheSamePortShowsNothing)
+{
+    for (bool same : {true, false}) {
+        SCOPED_TRACE(same);
+        SetSovaPort(same ? "COM1" : "COM2");
+        testenv::ClearMessageBoxes();
+        testenv::DialogScript script;
+        script.On("Serial Port Setup", [](HWND d) {
+            ::SendMessageA(::GetDlgItem(d, 100), BM_CLICK, 0, 0);
+            ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        EXPECT_EQ(!same, frame->SerialPortSetup());
+        EXPECT_TRUE(script.Done());
+        EXPECT_EQ("COM1", GetSovaPort().str());
+        if (same) {
+            EXPECT_TRUE(testenv::MessageBoxes().empty());
+        } else {
+            ASSERT_EQ(1u, testenv::MessageBoxes().size());
+            EXPECT_EQ("COM1 will be used the next time you connect to the Vextal.", testenv::MessageBoxes()[0].text);
+            EXPECT_EQ("Serial Port Setup", testenv::MessageBoxes()[0].caption);
+        }
+    }
 }
