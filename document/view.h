@@ -46,6 +46,8 @@ struct RubberBandInfo {
 };
 
 struct RectifyNodeInfo;
+class TypingItem;
+class UndoGroupItem;
 
 class QVView : public QVCollectable, public QVExecuter {
 public:
@@ -201,6 +203,10 @@ public:
     void TypingCommit();
     static void TypingChar(QVView* view, UINT character);
     static void TypingArrowKey(QVView* view, UINT key);
+    void SelectByArrow(UINT key);
+    // The undo of typing (edit/viewtype.cpp) and of grouping (edit/viewgrp.cpp).
+    static void RestoreTypedTexts(QVView* view, RWTPtrSlist<TypingItem>& items, int mode);
+    void RestoreGroupIds(RWTPtrSlist<UndoGroupItem>& items, int mode);
 
     // The view's window and its placement (edit/viewwin.cpp). The setters
     // ignore what the fixed modes keep; loading sets the fields as saved.

@@ -326,6 +326,19 @@ bool QVFrameWindow::Query(QVUserCommand& command, QVApprover& approver)
     return true;
 }
 
+namespace {
+BOOL CALLBACK InvalidateChild(HWND child, LPARAM)
+{
+    ::InvalidateRect(child, nullptr, TRUE);
+    return TRUE;
+}
+} // namespace
+
+void QVFrameWindow::RepaintAll()
+{
+    if (HWindow) ::EnumChildWindows(HWindow, InvalidateChild, 0);
+}
+
 void QVFrameWindow::HelpOnKeyword(const char* keyword)
 {
     PRECONDITION(keyword != NULL);

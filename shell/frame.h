@@ -7,6 +7,7 @@
 #include <vector>
 
 class QVStatusBar;
+class QVPropertySheet;
 class QVTreeView;
 class QVSplitter;
 
@@ -38,6 +39,11 @@ public:
     virtual bool IsStartingUp() { return startingUp != 0; }
     bool Execute(QVUserCommand& command) override;
     bool Query(QVUserCommand& command, QVApprover& approver) override;
+
+    // The option pages of this personality for the Options sheet.
+    virtual void AddOptionPages(QVPropertySheet* sheet);
+    // Every window inside the frame repaints, background included.
+    void RepaintAll();
 
     void HelpOnKeyword(const char* keyword);
     // Files handed over by a later copy of the program, in arrival order.

@@ -1,6 +1,7 @@
 #include "shell/tolmir.h"
 #include "shell/frame.h"
 #include "shell/security.h"
+#include "shell/splash.h"
 #include "shell/terminal.h"
 #include "config/cfgmgr.h"
 #include "document/bitmap.h"
@@ -81,7 +82,6 @@ int UnhandledExceptionBox()
 
 HINSTANCE GetInstanceHandle() { return g_instance ? g_instance : ::GetModuleHandleA(nullptr); }
 HINSTANCE GetResourceInstance() { return GetInstanceHandle(); }
-HWND GetSplashWindowHandle() { return nullptr; }
 
 // The server-log hooks report success and that there is no server.
 extern "C" __declspec(dllexport) int srvlog_connect(unsigned char*, HWND, long*) { return 1; }
@@ -111,6 +111,9 @@ void QVApplication::InitInstance()
     ReadSettingInt("szmaxwaste", 15);
     ReadSettingInt("szresizeinc", 16);
     InitBitMapCache();
+    ShowSplash();
+    // A step that throws must not leave the box over the error's message.
+    struct SplashGuard { ~SplashGuard() { CloseSplash(); } } splashGuard;
     DpuStubInit();
     InitFonts();
     SecurityStartUp();
@@ -120,6 +123,7 @@ void QVApplication::InitInstance()
     InitObjectModules();
     InitStyles();
     TerminalStartUp();
+    CloseSplash();
     TApplication::InitInstance();
     if (QVFrameWindow* frame = MainFrameWindow) frame->StartUp();
     LogOnDefaultUser();

@@ -1,26 +1,15 @@
 // The shell's services for the view windows and the view command layer; the
-// file menu's Save As, printing and the frame's menu bar are their modules'
-// own. The menus come with their own module; until it arrives the context
-// menu is none.
+// file menu (Save As, the close checks), printing and the frame's menu bar
+// are their modules' own. The menus come with their own module; until it
+// arrives the context menu is none.
 #include "edit/viewshell.h"
-#include "config/config.h"
 #include "link/qvexec.h"
 #include "link/qvglobal.h"
 #include "link/shellsvc.h"
-#include "qv/qvassert.h"
 #include "shell/frame.h"
 #include "shell/treeview.h"
 
 HMENU GetContextMenu() { return nullptr; }
-
-bool HasControlModePrivilege() { return HasPrivilege(1); }
-
-// Until the file menu's privilege gate arrives the configuration decides alone.
-bool FileMenuClose(QVConfig* config)
-{
-    PRECONDITION(config != NULL);
-    return !config || config->CanClose() != 0;
-}
 
 bool FrameExecute(QVUserCommand& command) { return MainFrameWindow && MainFrameWindow->Execute(command); }
 

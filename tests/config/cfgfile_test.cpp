@@ -11,6 +11,7 @@
 #include "qv/qvini.h"
 #include "support/countedundo.h"
 #include "support/testenv.h"
+#include "support/users.h"
 #include <gtest/gtest.h>
 
 using namespace cfgtest;
@@ -194,6 +195,7 @@ TEST_F(File, AskingBeforeClosingHasThreeOutcomes)
     EXPECT_EQ(dir.file("Noname40.qvw") + " has not been saved. Save before closing?", testenv::MessageBoxes()[0].text);
 
     // Through the window: Cancel keeps it, No closes it and its configuration.
+    testenv::LoggedOn designer(3); // a document window closes for users holding bit 4
     Touch(c);
     testenv::QueueMessageBoxAnswer(IDCANCEL);
     c->CloseWindow();

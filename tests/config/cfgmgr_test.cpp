@@ -8,6 +8,7 @@
 #include "document/undo.h"
 #include "qv/qvini.h"
 #include "support/testenv.h"
+#include "support/users.h"
 #include <gtest/gtest.h>
 #include <cstdio>
 
@@ -184,6 +185,7 @@ TEST_F(Manager, WalksSkipWhatAnEarlierCallbackClosed)
     ForEachConfiguration(nullptr, nullptr);
 
     // Closing the windows closes their configurations, all but the spared one.
+    testenv::LoggedOn designer(3); // a document window closes for users holding bit 4
     CloseAllConfigWindows(c);
     EXPECT_EQ(1u, ConfigurationCount());
     EXPECT_EQ(c, FindConfiguration(dir.file("c.qvw").c_str()));

@@ -432,9 +432,9 @@ TEST_F(Modes, GroupsOfTheCurrentMode)
     // Selecting needs a configuration.
     QVView loose;
     Item i(0, 0);
-    EXPECT_PRECONDITION(loose.Select(&i), "config != NULL", "viewsvc");
+    EXPECT_PRECONDITION(loose.Select(&i), "config != NULL", "viewgrp");
     QVObjectList group;
-    EXPECT_PRECONDITION(view->CollectLinkedObjects(nullptr, group), "object != NULL", "viewsvc");
+    EXPECT_PRECONDITION(view->CollectLinkedObjects(nullptr, group), "object != NULL", "viewgrp");
 }
 
 TEST_F(Modes, SelectingAListUsesTheFilterAndRowOrder)
@@ -651,7 +651,10 @@ TEST_F(Modes, RegainingTheFocusCancelsOnlyWhatRuns)
     // A view still typing when the mode changed has it cancelled.
     other.GotFocus();
     SetGlobalMode(MODE_EDIT);
-    view->SetTyping(true);
+    a->yes.insert(QueryIsTextEditable);
+    view->SetSelected(a, true);
+    QVView::TypingChar(view, 'x');
+    ASSERT_TRUE(view->IsTyping());
     view->GotFocus();
     EXPECT_FALSE(view->IsTyping());
     EXPECT_FALSE(view->IsBusy());
@@ -680,7 +683,10 @@ TEST_F(Modes, CancellingReturnsToIdle)
     EXPECT_FALSE(view->IsBusy());
 
     // Typing is cancelled only while no button is held.
-    view->SetTyping(true);
+    a->yes.insert(QueryIsValueEditable);
+    a->yes.insert(QueryIsTextEditable);
+    view->SetSelected(a, true);
+    QVView::TypingChar(view, '1');
     EXPECT_TRUE(view->IsBusy());
     view->CancelGesture();
     EXPECT_FALSE(view->IsTyping());

@@ -106,7 +106,7 @@ TEST_F(Commands, EnablingFollowsModeSelectionAndPrivilege)
         {"insert before any device", 4, MODE_EDIT, false, 206, 0, -1},
         {"export dxf", 3, MODE_GESTURE, false, 158, 1, -1},
         {"export dxf, supervisor", 2, MODE_GESTURE, false, 158, 0, -1},
-        {"an edit command still to come", 4, MODE_EDIT, true, 24325, 0, -1},
+        {"delete, edit mode with a selection", 4, MODE_EDIT, true, 24325, 1, -1},
         {"new object", 4, MODE_EDIT, false, 215, 1, -1},
         {"new object, supervisor", 2, MODE_EDIT, false, 215, 0, -1},
         {"device menu", 4, MODE_EDIT, false, 3999, 1, -1},
