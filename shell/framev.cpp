@@ -1,4 +1,5 @@
 #include "shell/framev.h"
+#include "shell/options.h"
 #include "shell/prefdlg.h"
 #include "config/cfgmgr.h"
 #include "config/cfgsova.h"
@@ -208,6 +209,8 @@ bool QVFrameWindowV::CanClose()
     if (!Disconnect(DisconnectByUser)) return false;
     return QVFrameWindow::CanClose();
 }
+
+void QVFrameWindowV::AddOptionPages(QVPropertySheet* sheet) { AddOptionPagesV(sheet); }
 
 bool QVFrameWindowV::Execute(QVUserCommand& command)
 {

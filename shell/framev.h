@@ -52,6 +52,8 @@ public:
     // The configurations' disconnect prompts come first, so that a Cancel
     // there leaves the frame exactly as it was; then the base's close.
     bool CanClose() override;
+    // The frame processor's option pages.
+    void AddOptionPages(QVPropertySheet* sheet) override;
     bool Query(QVUserCommand& command, QVApprover& approver) override;
     bool Execute(QVUserCommand& command) override;
 

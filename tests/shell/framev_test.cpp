@@ -16,6 +16,8 @@
 #include "platform/tapp.h"
 #include "qv/dpuclnt.h"
 #include "qv/qvini.h"
+#include "link/propsheet.h"
+#include "shell/options.h"
 #include "shell/statbar.h"
 #include "support/dialogscript.h"
 #include "support/mainframe.h"
@@ -253,4 +255,14 @@ TEST_F(FrameV, SerialPortSetupWithTheSamePortShowsNothing)
             EXPECT_EQ("Serial Port Setup", testenv::MessageBoxes()[0].caption);
         }
     }
+}
+
+TEST_F(FrameV, TheOptionsSheetGetsTheFrameProcessorsPages)
+{
+    QVPropertySheet sheet(frame->HWindow, "Options");
+    frame->AddOptionPages(&sheet);
+    ASSERT_EQ(3u, sheet.Pages().entries());
+    EXPECT_NE(nullptr, dynamic_cast<QVSoundEnginePageV*>(sheet.Pages().at(0)));
+    EXPECT_NE(nullptr, dynamic_cast<QVUserInterfacePageV*>(sheet.Pages().at(1)));
+    EXPECT_NE(nullptr, dynamic_cast<QVBootPageV*>(sheet.Pages().at(2)));
 }
