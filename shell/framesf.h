@@ -1,4 +1,5 @@
-// The cinema processor's main frame: the main frame with its own help file.
+// The cinema processor's main frame: the main frame with its own help file
+// and the serial-processor debug tools.
 #pragma once
 #include "shell/frame.h"
 
@@ -9,4 +10,7 @@ public:
 
     const char* HelpFileName() override { return "zt500.hlp"; }
     RWCString InternetURL() override { return QVFrameWindow::InternetURL(); }
+    // Command 809, the debug tools, for every user; the rest to the base.
+    bool Query(QVUserCommand& command, QVApprover& approver) override;
+    bool Execute(QVUserCommand& command) override;
 };
