@@ -1,5 +1,4 @@
-// What the frame calls of the frame processor's frame, which comes on its
-// own; until it arrives its service here answers nothing.
+// What the frame calls of the frame processor's frame.
 #pragma once
 #include <windows.h>
 

@@ -23,7 +23,6 @@
 namespace {
 enum {
     CM_CONNECT = 851, CM_DISCONNECT = 852, CM_SERIALPORTSETUP = 791, CM_UPGRADEFLASH = 792, CM_DEBUGTOOLS = 854,
-    OnlineImage = 2, OfflineImage = 3,
 };
 const char* const ConnectName = "Connect To Vextal";
 const char* const DeviceName = "Vextal";
@@ -192,9 +191,9 @@ bool QVFrameWindowV::IsConnected() { return SovaIsConnected(LinkA()); }
 void QVFrameWindowV::ShowOnlineStatus()
 {
     if (IsConnected())
-        SetStatus(2, "On-line", OnlineImage, 4, 0);
+        SetStatus(2, "On-line", SB_IMAGE_ONLINE, 4, 0);
     else
-        SetStatus(2, "Off-line", OfflineImage, 4, 0);
+        SetStatus(2, "Off-line", SB_IMAGE_OFFLINE, 4, 0);
 }
 
 void QVFrameWindowV::CmInitialize()
