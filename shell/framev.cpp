@@ -205,6 +205,11 @@ void QVFrameWindowV::CmInitialize()
 
 bool QVFrameWindowV::CanClose()
 {
+    // Without the right to close, the processor is not asked about anything.
+    if (!HasPrivilege(2)) {
+        InsufficientPrivilege();
+        return false;
+    }
     if (!Disconnect(DisconnectByUser)) return false;
     return QVFrameWindow::CanClose();
 }

@@ -126,7 +126,10 @@ void CALLBACK Acknowledge(HWND, UINT, UINT_PTR, DWORD)
     for (const char* title : {"Compiling Configuration", "Compile Results"}) {
         HWND box = testenv::FindOwnWindow(title);
         HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
-        if (ok && ::IsWindowVisible(ok)) {
+        // Once per box: a loaded machine may tick again before the box has
+        // taken the posted OK.
+        if (ok && ::IsWindowVisible(ok) && !::GetPropA(box, "Acknowledged")) {
+            ::SetPropA(box, "Acknowledged", reinterpret_cast<HANDLE>(1));
             ++g_acknowledged[title];
             ::PostMessageA(box, WM_COMMAND, IDOK, 0);
         }
