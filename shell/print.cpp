@@ -87,10 +87,7 @@ void ResetPrinterState()
 
 TSize PrintWindowSize(QVView* view)
 {
-    if (!view) return TSize(0, 0);
-    TSize stored = view->WindowSize();
-    if (view->SizeMode() == 1 && stored.cx >= 0 && stored.cy >= 0) return stored;
-    return view->Extent();
+    return view ? view->GetWindowSize() : TSize(0, 0);
 }
 
 BOOL CALLBACK PrintAbortProc(HDC, int error)
