@@ -10,6 +10,7 @@
 #include "qv/dpuclnt.h"
 #include "qv/qverror.h"
 #include "qv/qvini.h"
+#include "support/sovaengine.h"
 #include "support/sovarecords.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -22,45 +23,11 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : bytes) {
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h.empty() ? "-" : h;
-}
 using testenv::Text;
 using testenv::Transfer;
 using testenv::Word;
 
-// An engine that notes the cursor each device request sees and can answer
-// some requests from a script.
-class Engine : public DpuEngine {
-public:
-    std::vector<bool> waitCursor;
-    void RunConfiguration(const char* name)
-    {
-        DpuEngine::devctl(DpuTestDevice, DpuTestRunning, static_cast<uint32_t>(std::strlen(name) + 1), name, 0,
-                          nullptr, nullptr);
-    }
-    uint32_t scriptClass = 0, scriptFunction = 0;
-    std::string scriptBytes;
-    uint32_t scriptReturned = 0;
-    int devctl(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength, void* out,
-               uint32_t* returned) override
-    {
-        if (device != DpuTestDevice) waitCursor.push_back(::GetCursor() == ::LoadCursorA(nullptr, IDC_WAIT));
-        if (device == scriptClass && command == scriptFunction) {
-            if (out) std::memcpy(out, scriptBytes.data(), std::min<size_t>(scriptBytes.size(), outLength));
-            if (returned) *returned = scriptReturned;
-            return 0;
-        }
-        return DpuEngine::devctl(device, command, inLength, in, outLength, out, returned);
-    }
-};
+using Engine = testenv::SovaEngine;
 
 class Sova : public ::testing::Test {
 protected:
@@ -91,25 +58,11 @@ protected:
         uint32_t in[3] = {status, DpuFailReply, calls};
         engine.devctl(DpuTestDevice, DpuTestFail, sizeof in, in, 0, nullptr, nullptr);
     }
-    // The last request of the log without its answer: class, function, input, output length.
-    std::string LastRequest()
-    {
-        std::istringstream is(engine.Sova().Log());
-        std::string line, last;
-        while (std::getline(is, line)) last = line;
-        std::istringstream ls(last);
-        std::string c, f, in, out;
-        ls >> c >> f >> in >> out;
-        return c + " " + f + " " + in + " " + out;
-    }
-    size_t LogLines()
-    {
-        std::string log = engine.Sova().Log();
-        return static_cast<size_t>(std::count(log.begin(), log.end(), '\n'));
-    }
+    std::string LastRequest() { return engine.LastRequest(); }
+    size_t LogLines() { return engine.LogLines(); }
     static std::string Request(uint32_t c, uint32_t f, const std::string& in, uint32_t out)
     {
-        return std::to_string(c) + " " + std::to_string(f) + " " + Hex(in) + " " + std::to_string(out);
+        return Engine::Request(c, f, in, out);
     }
 
     const char* host = "sova_host.bin";

@@ -15,6 +15,7 @@
 #include "shell/frame.h"
 #include "support/dialogscript.h"
 #include "support/mainframe.h"
+#include "support/sovaengine.h"
 #include "support/sovarecords.h"
 #include "support/testenv.h"
 #include "support/users.h"
@@ -26,39 +27,7 @@
 
 namespace {
 
-std::string Hex(const std::string& bytes)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string h;
-    for (unsigned char c : bytes) {
-        h += digits[c >> 4];
-        h += digits[c & 15];
-    }
-    return h.empty() ? "-" : h;
-}
-
-// An engine whose answer to one request can be scripted.
-class Engine : public DpuEngine {
-public:
-    uint32_t scriptClass = 0, scriptFunction = 0;
-    std::string scriptBytes;
-    uint32_t scriptReturned = 0;
-    void RunConfiguration(const char* name)
-    {
-        DpuEngine::devctl(DpuTestDevice, DpuTestRunning, static_cast<uint32_t>(std::strlen(name) + 1), name, 0,
-                          nullptr, nullptr);
-    }
-    int devctl(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength, void* out,
-               uint32_t* returned) override
-    {
-        if (device == scriptClass && command == scriptFunction) {
-            if (out) std::memcpy(out, scriptBytes.data(), std::min<size_t>(scriptBytes.size(), outLength));
-            if (returned) *returned = scriptReturned;
-            return 0;
-        }
-        return DpuEngine::devctl(device, command, inLength, in, outLength, out, returned);
-    }
-};
+using Engine = testenv::SovaEngine;
 
 class DebugTools : public ::testing::Test {
 protected:
@@ -104,20 +73,10 @@ protected:
         uint32_t in[3] = {status, DpuFailReply, 1};
         engine.devctl(DpuTestDevice, DpuTestFail, sizeof in, in, 0, nullptr, nullptr);
     }
-    // The last request of the engine's log: class, function, input, output length.
-    std::string LastRequest()
-    {
-        std::istringstream is(engine.Sova().Log());
-        std::string line, last;
-        while (std::getline(is, line)) last = line;
-        std::istringstream ls(last);
-        std::string c, f, in, out;
-        ls >> c >> f >> in >> out;
-        return c + " " + f + " " + in + " " + out;
-    }
+    std::string LastRequest() { return engine.LastRequest(); }
     static std::string Request(uint32_t c, uint32_t f, const std::string& in, uint32_t out)
     {
-        return std::to_string(c) + " " + std::to_string(f) + " " + Hex(in) + " " + std::to_string(out);
+        return Engine::Request(c, f, in, out);
     }
 
     const char* host = "debug_host.bin";
