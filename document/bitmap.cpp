@@ -1,6 +1,7 @@
 #include "document/bitmap.h"
 #include "document/palette.h"
 #include "link/qvglobal.h"
+#include "link/winhelp.h"
 #include "platform/rwhashtb.h"
 #include "platform/seams.h"
 #include <cmath>
@@ -366,8 +367,9 @@ HBITMAP QVBitMap::MakeTintedCopy(COLORREF colour) const
     MainWindowDC screen;
     if (!screen.get()) return nullptr;
     PaletteScope pal(screen.get());
+    // A short read still gives a copy: the rows not read stay black.
     if (::GetDIBits(screen.get(), bitmap, 0, static_cast<UINT>(height), px.data(), &bi, DIB_RGB_COLORS) != height)
-        return nullptr;
+        ShowMessageBox(nullptr, "GetDIBits 2 failed", "Debug", MB_OK);
     Hsv target = ToHsv(colour);
     for (long y = 0; y < height; ++y) {
         BYTE* row = px.data() + stride * static_cast<size_t>(y);
