@@ -14,6 +14,7 @@
 #include "document/testobjs.h"
 #include "document/view.h"
 #include "engine/dpuengine.h"
+#include "platform/zip.h"
 #include "link/dpulink.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
@@ -579,4 +580,29 @@ TEST_F(FrameV, ACloseWhoseDisconnectPromptIsCancelledLeavesTheProgramAsItWas)
     EXPECT_FALSE(PollTimerRunning());
     EXPECT_FALSE(config->IsOnline());
     EXPECT_FALSE(SovaIsConnected(link));
+}
+
+TEST_F(FrameV, AnUploadedPackageWithoutAViewEndsQuietlyWithTheLinkClosed)
+{
+    testenv::TempDir dir;
+    std::string saved = dir.file("Saved.qvw");
+    WriteDesign(saved);
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    // The saved file replaced by a package of presets alone.
+    testenv::WriteFile(dir.file("Saved.00p"), "preset");
+    std::string package = dir.file("Presets.pak");
+    ASSERT_EQ(ZipOk, ZipCreateArchive(package, {dir.file("Saved.??p")}));
+    SovaConnect(link, "COM1");
+    SovaDownloadFile(link, package.c_str(), VextalSettingsFileName);
+    SovaDisconnect(link, false);
+    Requests();
+    EXPECT_FALSE(frame->Connect());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(0u, ConfigurationCount());
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(SovaIsConnected(link));
+    EXPECT_FALSE(testenv::Exists(GetUploadTempFile().str()));
+    std::string r = Requests();
+    EXPECT_NE(std::string::npos, r.find("1/10")) << r;
+    EXPECT_NE(std::string::npos, r.find("3/4 1/12")) << r;
 }
