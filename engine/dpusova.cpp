@@ -208,8 +208,10 @@ bool DpuSovaSim::StoreSavedView(int port, const std::string& view)
         Save(port);
         return true;
     }
+    // The members are the view's path with other extensions, as the program packs them.
     size_t slash = view.find_last_of("\\/:"), dot = view.rfind('.');
-    std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash) ? view.substr(0, dot) : view;
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string stem = hasExtension ? view.substr(0, dot) : view;
     DWORD attributes = ::GetFileAttributesA((stem + ".qvw").c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     char folder[MAX_PATH], temp[MAX_PATH];
