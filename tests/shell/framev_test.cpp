@@ -193,9 +193,7 @@ void CALLBACK AcknowledgeCompile(HWND, UINT, UINT_PTR, DWORD)
         if (ok && ::IsWindowVisible(ok)) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
 }
-} // namespace
 
-namespace {
 std::string g_trace;
 void Trace(const char* text) { g_trace += text; }
 
