@@ -1,4 +1,5 @@
 #include "engine/dpusova.h"
+#include "platform/zip.h"
 #include "qv/qvini.h"
 #include <windows.h>
 #include <algorithm>
@@ -16,6 +17,8 @@ enum {
 };
 const int NoProcessor = 595, BadRecord = 46, UnknownFunction = 43, FileNotFound = 627;
 const int FlashFull = 597, RamFull = 598;
+// The processor's one saved configuration.
+const char* const SavedSettingsFile = "VextalSettingsVer1.0";
 
 uint32_t Word(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 
@@ -72,6 +75,25 @@ std::string Unhex(const std::string& h)
 }
 
 bool Elapsed(unsigned long since, unsigned long millis) { return ::GetTickCount() - since >= millis; }
+
+uint32_t Fnv(const std::string& bytes)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char c : bytes) h = (h ^ c) * 16777619u;
+    return h;
+}
+
+bool ReadWhole(const std::string& path, std::string& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
 
 } // namespace
 
@@ -168,7 +190,46 @@ bool DpuSovaSim::Apply(const std::string& key, const std::string& value)
     if (_stricmp(f, "NoPower") == 0) { p.noPower = v != 0; return true; }
     if (_stricmp(f, "Cable") == 0) { p.cable = v != 0; return true; }
     if (_stricmp(f, "RomMismatch") == 0) { p.romMismatch = v != 0; return true; }
+    if (_stricmp(f, "Drop") == 0) {
+        if (connected == n) connected = 0;
+        return true;
+    }
+    if (_stricmp(f, "SavedView") == 0) return StoreSavedView(n, value);
     return false;
+}
+
+// A view saved to the processor, as the program's save would leave it: the
+// package in the settings file and the configuration installed for booting.
+bool DpuSovaSim::StoreSavedView(int port, const std::string& view)
+{
+    Processor& p = proc[port];
+    if (view.empty()) {
+        p.files.erase(SavedSettingsFile);
+        Save(port);
+        return true;
+    }
+    // The members are the view's path with other extensions, as the program packs them.
+    size_t slash = view.find_last_of("\\/:"), dot = view.rfind('.');
+    bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    std::string stem = hasExtension ? view.substr(0, dot) : view;
+    DWORD attributes = ::GetFileAttributesA((stem + ".qvw").c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    char folder[MAX_PATH], temp[MAX_PATH];
+    if (!::GetTempPathA(sizeof folder, folder) || !::GetTempFileNameA(folder, "pak", 0, temp)) return false;
+    std::string bytes;
+    bool ok = ZipCreateArchive(temp, {stem + ".??s", stem + ".??p", stem + ".qvw"}) == ZipOk && ReadWhole(temp, bytes);
+    ::DeleteFileA(temp);
+    if (!ok) return false;
+    p.files[SavedSettingsFile] = File{bytes, stem + ".pak"};
+    uint32_t id = Fnv(bytes) | 1;
+    p.boot = Installed{true, id, 16, view};
+    p.code = p.boot;
+    p.presets = Installed{true, id, 0, view};
+    p.configName = view;
+    p.flag1 = false;
+    p.flag2 = true;
+    Save(port);
+    return true;
 }
 
 std::string DpuSovaSim::ApplyAll(const std::string& words)

@@ -31,6 +31,17 @@ public:
     // coldstarted), COMnFlashCapacity, COMnRamCapacity, COMnAnswer3,
     // COMnAnswer5, COMnNoPower, COMnCable, COMnRomMismatch, ProgramMillis,
     // PowerMillis, PresetMillis, PresetWaitError. False for an unknown key.
+    // Events, from the test control only:
+    // - COMnDrop (any value): the link to the processor on COMn breaks, as a
+    //   pulled plug would break it for a moment: a connection there ends, so
+    //   1/15 answers 11 until the next 1/11; the processor keeps what it runs.
+    // - COMnSavedView (a view file's path, without blanks): the processor
+    //   holds that view as saved to it: the view file and its preset files
+    //   packed as the program packs them, in the file "VextalSettingsVer1.0"
+    //   (its host name the view's path with ".pak"), and the saved
+    //   configuration installed for booting and running, so the processor
+    //   reads as configured, running its boot configuration and unchanged.
+    //   An empty value removes the saved file. False when nothing packs.
     bool Apply(const std::string& key, const std::string& value);
     // Whitespace-separated "key=value" words; the first bad one is returned.
     std::string ApplyAll(const std::string& words);
@@ -91,6 +102,7 @@ private:
     void Load(int port);
     int ProcessorRequest(uint32_t command, uint32_t inLength, const uint8_t* in, uint32_t outLength,
                          uint8_t* out, uint32_t* returned);
+    bool StoreSavedView(int port, const std::string& view);
     int ConfigRequest(uint32_t command, uint32_t inLength, const uint8_t* in, uint32_t outLength, uint8_t* out,
                       uint32_t* returned, const DpuSovaContent& content);
 

@@ -1,15 +1,19 @@
 // The simulated serial processors: their answers in-process, and their flash
 // kept in a folder across a restart of the server process.
+#include "config/vextfile.h"
 #include "engine/dpuengine.h"
+#include "platform/zip.h"
 #include "qv/dpuclnt.h"
 #include "qv/qvini.h"
 #include "support/serverproc.h"
 #include "support/sovarecords.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -156,6 +160,58 @@ TEST(SovaSim, InstalledContentMatchesTheSameViewCompiledAgain)
     ASSERT_EQ("", e.Sova().ApplyAll("COM1RamCapacity=1000 COM1FlashCapacity=4"));
     EXPECT_EQ(0, Ask(e, 3, 5, Word(0), 0).status);
     EXPECT_EQ(597, Ask(e, 3, 6, "", 0).status);
+}
+
+TEST(SovaSim, ADroppedLinkEndsTheConnectionUntilTheNextConnect)
+{
+    DpuEngine e;
+    ASSERT_EQ("", e.Sova().ApplyAll("COM2=processor"));
+    ASSERT_EQ(1u, Ask(e, 1, 11, Text("COM1")).result);
+    ASSERT_EQ("", e.Sova().ApplyAll("COM2Drop=1"));
+    EXPECT_EQ(1u, Ask(e, 1, 15, "").result) << "another port's drop";
+    ASSERT_EQ("", e.Sova().ApplyAll("COM1Drop=1"));
+    EXPECT_EQ(11u, Ask(e, 1, 15, "").result);
+    EXPECT_EQ(595, Ask(e, 3, 7, Word(1), 1).status);
+    EXPECT_EQ(11u, Ask(e, 1, 12, "").result);
+    EXPECT_EQ(1u, Ask(e, 1, 11, Text("COM1")).result);
+    EXPECT_EQ(1u, Ask(e, 1, 15, "").result);
+}
+
+// A saved view is the package the program would have stored: the upload
+// unpacks with the program's own code into the view and its presets.
+TEST(SovaSim, ASavedViewIsHeldAsThePackageOfASaveToTheProcessor)
+{
+    testenv::TempDir dir;
+    std::string view = dir.file("Plan.qvw");
+    testenv::WriteFile(view, "view bytes");
+    testenv::WriteFile(dir.file("Plan.00p"), "preset 0");
+    testenv::WriteFile(dir.file("Other.qvw"), "not packed");
+    DpuEngine e;
+    EXPECT_EQ("COM1SavedView=" + dir.file("None.qvw"), e.Sova().ApplyAll("COM1SavedView=" + dir.file("None.qvw")));
+    ASSERT_EQ("", e.Sova().ApplyAll("COM1SavedView=" + view));
+    ASSERT_EQ(1u, Ask(e, 1, 11, Text("COM1")).result);
+    EXPECT_EQ(0, Ask(e, 1, 14, Text(VextalSettingsFileName), 0).status);
+    EXPECT_EQ(dir.file("Plan.pak").size() + 1, Ask(e, 1, 16, Text(VextalSettingsFileName), 260).returned);
+    EXPECT_EQ(1u, Ask(e, 3, 7, Word(1), 1).result & 0xFF) << "configured";
+    EXPECT_EQ(view.size() + 1, Ask(e, 3, 7, Word(0), 260).returned);
+    EXPECT_EQ(1u, Ask(e, 1, 17, Word(2), 1).result & 0xFF) << "runs its boot configuration";
+    EXPECT_EQ(0u, Ask(e, 1, 17, Word(1), 1).result & 0xFF) << "unchanged";
+
+    std::string package = dir.file("up.tmp");
+    ASSERT_EQ(1u, Ask(e, 1, 10, Transfer(package, VextalSettingsFileName)).result);
+    std::vector<std::string> members;
+    ASSERT_EQ(ZipOk, ZipListMembers(package, members));
+    std::sort(members.begin(), members.end());
+    EXPECT_EQ((std::vector<std::string>{"Plan.00p", "Plan.qvw"}), members);
+    testenv::TempDir into;
+    RWCString unpacked;
+    ExtractVextalViewFile(unpacked, into.path().c_str(), package.c_str());
+    EXPECT_EQ(into.file("Plan.qvw"), unpacked.str());
+    EXPECT_EQ("view bytes", testenv::ReadFile(into.file("Plan.qvw")));
+    EXPECT_EQ("preset 0", testenv::ReadFile(into.file("Plan.00p")));
+
+    ASSERT_EQ("", e.Sova().ApplyAll("COM1SavedView="));
+    EXPECT_EQ(627, Ask(e, 1, 14, Text(VextalSettingsFileName), 0).status);
 }
 
 // The flash outlives the server: a file downloaded before a restart is still

@@ -1,24 +1,34 @@
 // The frame processor's frame against the stand-in's processor on an
-// in-process engine: the connect decisions, the watched link, the commands'
-// enablers and the on-line indicator.
+// in-process engine: the connect decisions (simple, upload, download, smooth,
+// the dialog), the watched link, a close refused at the processor's prompt,
+// the commands' enablers and the on-line indicator.
 #include "shell/framev.h"
 #include "config/cfgmgr.h"
 #include "config/cfgsova.h"
+#include "config/cfgv.h"
 #include "config/config.h"
-#include "config/cfgtest.h"
 #include "config/sersova.h"
+#include "config/vextfile.h"
+#include "document/objalg.h"
+#include "document/qvwfile.h"
+#include "document/testobjs.h"
+#include "document/view.h"
 #include "engine/dpuengine.h"
+#include "platform/zip.h"
 #include "link/dpulink.h"
 #include "link/dpustub.h"
 #include "link/polltimer.h"
+#include "link/propsheet.h"
 #include "link/qvglobal.h"
 #include "platform/seams.h"
 #include "platform/tapp.h"
 #include "qv/dpuclnt.h"
 #include "qv/qvini.h"
-#include "link/propsheet.h"
+#include "shell/filemenu.h"
 #include "shell/options.h"
 #include "shell/statbar.h"
+#include "shell/terminal.h"
+#include "shell/user.h"
 #include "support/dialogscript.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
@@ -28,6 +38,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -47,7 +58,11 @@ class FrameV : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QVFrameWindow* f = testenv::OpenTestFrame("C:\\Tolmir\\vextal.exe");
+        // The upload folder goes beside the program.
+        ResetUploadDirectory();
+        viewtest::RegisterTestClasses();
+        InitObjectModules();
+        QVFrameWindow* f = testenv::OpenTestFrame((testenv::ProgramDir() + "vextal.exe").c_str());
         frame = dynamic_cast<QVFrameWindowV*>(f);
         ASSERT_NE(nullptr, frame);
         DpuStubInit();
@@ -71,6 +86,8 @@ protected:
         QVFrameWindow* f = frame;
         testenv::CloseTestFrame(f);
         StopPollTimer();
+        ResetUploadDirectory();
+        ExitObjectModules();
     }
     // The requests logged since the last call, "class/function" each.
     std::string Requests()
@@ -148,24 +165,6 @@ TEST_F(FrameV, NothingOpenAndNothingSavedGivesTheSimpleConnection)
     EXPECT_EQ(3, Image(2));
 }
 
-TEST_F(FrameV, ADroppedLinkDisconnectsAndSaysSoOnce)
-{
-    ASSERT_TRUE(frame->Connect());
-    frame->PollLink();
-    EXPECT_TRUE(testenv::MessageBoxes().empty());
-    ASSERT_EQ("", engine.Sova().ApplyAll("COM1Cable=0"));
-    frame->PollLink();
-    ASSERT_EQ(1u, testenv::MessageBoxes().size());
-    EXPECT_EQ("The serial connection with the Vextal has been broken.", testenv::MessageBoxes()[0].text);
-    EXPECT_EQ("Connection Broken", testenv::MessageBoxes()[0].caption);
-    EXPECT_EQ(UINT(MB_ICONEXCLAMATION), testenv::MessageBoxes()[0].flags & MB_ICONMASK);
-    EXPECT_EQ(frame->HWindow, testenv::MessageBoxes()[0].owner);
-    EXPECT_FALSE(frame->LinkConnected());
-    EXPECT_EQ("Off-line", Field(2));
-    frame->PollLink();
-    EXPECT_EQ(1u, testenv::MessageBoxes().size());
-}
-
 TEST_F(FrameV, AFailedConnectClosesTheLinkAgainAndReports)
 {
     // No processor on the stored port, and the port dialog cancelled: quiet.
@@ -194,24 +193,100 @@ void CALLBACK AcknowledgeCompile(HWND, UINT, UINT_PTR, DWORD)
         if (ok && ::IsWindowVisible(ok)) ::PostMessageA(box, WM_COMMAND, IDOK, 0);
     }
 }
+
+std::string g_trace;
+void Trace(const char* text) { g_trace += text; }
+
+// The compile boxes acknowledged, and the terminal's traces kept, for one scope.
+struct Watch {
+    UINT_PTR acknowledger = ::SetTimer(nullptr, 0, 20, &AcknowledgeCompile);
+    Watch()
+    {
+        g_trace.clear();
+        terminalseam::SetWriteRecorder(&Trace);
+    }
+    ~Watch()
+    {
+        ::KillTimer(nullptr, acknowledger);
+        terminalseam::SetWriteRecorder(nullptr);
+    }
+};
+
+// A view that compiles: one algorithm.
+void WriteDesign(const std::string& path)
+{
+    QVView view;
+    QVAlgorithmObject* gain = new QVAlgorithmObject;
+    gain->SetIds(0, 0, 1);
+    gain->SetAlgorithmText("GAIN");
+    QVObjectList list = viewtest::ListOf({gain});
+    view.InsertObjects(list);
+    SaveViewFile(path.c_str(), &view, nullptr);
+}
+
+QVConfigVextal* OpenView(const std::string& path)
+{
+    WriteDesign(path);
+    return dynamic_cast<QVConfigVextal*>(OpenConfiguration(path.c_str()));
+}
+
+std::vector<std::string> Captions()
+{
+    std::vector<std::string> c;
+    for (const auto& m : testenv::MessageBoxes()) c.push_back(m.caption);
+    return c;
+}
+
+// The connect dialog as it came up.
+struct ConnectDialogSeen {
+    bool shown = false, uploadEnabled = false, uploadChecked = false, downloadChecked = false;
+    std::string uploadText;
+    std::vector<std::string> list;
+    int selected = -1;
+    void Read(HWND d)
+    {
+        shown = true;
+        uploadEnabled = ::IsWindowEnabled(::GetDlgItem(d, ConnectUploadRadio)) != FALSE;
+        uploadChecked = ::IsDlgButtonChecked(d, ConnectUploadRadio) == BST_CHECKED;
+        downloadChecked = ::IsDlgButtonChecked(d, ConnectDownloadRadio) == BST_CHECKED;
+        char text[300] = "";
+        ::GetDlgItemTextA(d, ConnectUploadText, text, sizeof text);
+        uploadText = text;
+        HWND combo = ::GetDlgItem(d, ConnectViewList);
+        LRESULT n = ::SendMessageA(combo, CB_GETCOUNT, 0, 0);
+        for (LRESULT i = 0; i < n; ++i) {
+            ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+            list.push_back(text);
+        }
+        selected = static_cast<int>(::SendMessageA(combo, CB_GETCURSEL, 0, 0));
+    }
+};
+
+// Chooses an entry of the list as the user would: the list tells the dialog.
+void ChooseInList(HWND d, int index)
+{
+    HWND combo = ::GetDlgItem(d, ConnectViewList);
+    ::SendMessageA(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(ConnectViewList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
+}
 } // namespace
 
 TEST_F(FrameV, OneOpenViewIsDownloadedWithoutADialog)
 {
     testenv::TempDir dir;
-    std::string path = dir.file("Plan.qvw");
-    cfgtest::WriteView(path);
-    QVConfig* config = OpenConfiguration(path.c_str());
+    QVConfigVextal* config = OpenView(dir.file("Plan.qvw"));
     ASSERT_NE(nullptr, config);
+    Watch watch;
     // A timer would find the dialog; none may come.
-    UINT_PTR acknowledger = ::SetTimer(nullptr, 0, 20, &AcknowledgeCompile);
     testenv::DialogScript script({"Connect To Processor"});
     EXPECT_TRUE(frame->Connect());
-    ::KillTimer(nullptr, acknowledger);
     EXPECT_TRUE(script.problems.empty());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
     EXPECT_TRUE(frame->LinkConnected());
-    // The configuration was brought up: it tried, and reported its own outcome.
-    EXPECT_NE(std::string::npos, Requests().find("3/4"));
+    // Brought up: compiled, installed and on-line.
+    EXPECT_TRUE(config->IsOnline());
+    std::string r = Requests();
+    EXPECT_NE(std::string::npos, r.find("3/5 3/5 3/1 3/3")) << r;
 }
 
 TEST_F(FrameV, ACancelInTheWaitBoxReportsError38AndClosesTheLink)
@@ -265,4 +340,267 @@ TEST_F(FrameV, TheOptionsSheetGetsTheFrameProcessorsPages)
     EXPECT_NE(nullptr, dynamic_cast<QVSoundEnginePageV*>(sheet.Pages().at(0)));
     EXPECT_NE(nullptr, dynamic_cast<QVUserInterfacePageV*>(sheet.Pages().at(1)));
     EXPECT_NE(nullptr, dynamic_cast<QVBootPageV*>(sheet.Pages().at(2)));
+}
+
+
+TEST_F(FrameV, NothingOpenAndASavedPackageUploadsWithoutADialog)
+{
+    testenv::TempDir dir;
+    std::string saved = dir.file("Saved.qvw");
+    WriteDesign(saved);
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    unsigned history = FileHistoryCount();
+    Watch watch;
+    testenv::DialogScript script({"Connect To Processor"});
+    Requests();
+    EXPECT_TRUE(frame->Connect());
+    EXPECT_TRUE(script.problems.empty());
+    EXPECT_EQ(std::vector<std::string>{}, Captions());
+    EXPECT_TRUE(frame->LinkConnected());
+    ASSERT_EQ(1u, ConfigurationCount());
+    QVConfigVextal* config = dynamic_cast<QVConfigVextal*>(FindConfigurationIf(
+        [](QVConfig*, void*) { return true; }, nullptr));
+    ASSERT_NE(nullptr, config);
+    // The view from the package in the upload folder, untitled, brought on-line.
+    EXPECT_EQ((GetUploadDirectory() + "Saved.qvw").str(), config->GetName().str());
+    EXPECT_TRUE(config->IsUntitled());
+    EXPECT_TRUE(config->IsOnline());
+    EXPECT_EQ(history, FileHistoryCount());
+    EXPECT_FALSE(testenv::Exists(GetUploadTempFile().str()));
+    std::string r = Requests();
+    EXPECT_NE(std::string::npos, r.find("1/14 1/16")) << r;
+    EXPECT_NE(std::string::npos, r.find("1/10")) << r;
+}
+
+TEST_F(FrameV, AChangedProcessorAsksBeforeTheUploadAndACancelEndsQuietly)
+{
+    testenv::TempDir dir;
+    std::string saved = dir.file("Saved.qvw");
+    WriteDesign(saved);
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    // What runs now differs from what was saved.
+    SovaConnect(link, "COM1");
+    SovaSetSystemChanged(link, true);
+    SovaDisconnect(link, false);
+    testenv::QueueMessageBoxAnswer(IDCANCEL);
+    Requests();
+    EXPECT_FALSE(frame->Connect());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ("Possible Audio Change", testenv::MessageBoxes()[0].caption);
+    EXPECT_EQ(UINT(MB_OKCANCEL | MB_ICONQUESTION), testenv::MessageBoxes()[0].flags & (MB_TYPEMASK | MB_ICONMASK));
+    EXPECT_EQ(0u, ConfigurationCount());
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(SovaIsConnected(link));
+    std::string r = Requests();
+    EXPECT_EQ(std::string::npos, r.find("1/10")) << r;
+    EXPECT_NE(std::string::npos, r.find("3/4 1/12")) << r;
+}
+
+TEST_F(FrameV, ACompiledCurrentViewThatTheProcessorRunsConnectsSmoothly)
+{
+    testenv::TempDir dir;
+    Watch watch;
+    QVConfigVextal* config = OpenView(dir.file("Plan.qvw"));
+    ASSERT_NE(nullptr, config);
+    ASSERT_TRUE(frame->Connect());
+    ASSERT_TRUE(config->IsOnline());
+    ASSERT_TRUE(config->IsCompiled());
+    // Off the processor without saving to it: it still runs the view.
+    testenv::QueueMessageBoxAnswer(IDNO);
+    ASSERT_TRUE(frame->Disconnect(QVFrameWindowV::DisconnectByUser));
+    ASSERT_FALSE(config->IsOnline());
+    testenv::ClearMessageBoxes();
+    ASSERT_TRUE(config->IsCurrent());
+
+    g_trace.clear();
+    testenv::DialogScript script({"Connect To Processor"});
+    Requests();
+    EXPECT_TRUE(frame->Connect());
+    EXPECT_TRUE(script.problems.empty());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_TRUE(config->IsOnline());
+    EXPECT_TRUE(frame->LinkConnected());
+    EXPECT_NE(std::string::npos, g_trace.find("\nSmooth Connect: Can Do It\n")) << g_trace;
+    // Nothing installed, nothing compiled: synchronised and on-line.
+    std::string r = Requests();
+    EXPECT_EQ(std::string::npos, r.find("3/5")) << r;
+    EXPECT_EQ(std::string::npos, r.find("3/2")) << r;
+    EXPECT_NE(std::string::npos, r.find("3/8 3/1 3/3")) << r;
+}
+
+TEST_F(FrameV, TwoOpenViewsNoneCompiledOpenTheDialogAndItsCancelEndsQuietly)
+{
+    testenv::TempDir dir;
+    QVConfigVextal* first = OpenView(dir.file("First.qvw"));
+    QVConfigVextal* second = OpenView(dir.file("Second.qvw"));
+    ASSERT_TRUE(first && second);
+    first->MakeCurrent();
+    ASSERT_TRUE(first->IsCurrent());
+    ConnectDialogSeen seen;
+    bool downloadAfterChoice = false;
+    testenv::DialogScript script;
+    script.On("Connect To Processor", [&](HWND d) {
+        seen.Read(d);
+        // Choosing in the list checks the download button.
+        ::CheckDlgButton(d, ConnectDownloadRadio, BST_UNCHECKED);
+        ChooseInList(d, 1);
+        downloadAfterChoice = ::IsDlgButtonChecked(d, ConnectDownloadRadio) == BST_CHECKED;
+        ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        return true;
+    });
+    Requests();
+    EXPECT_FALSE(frame->Connect());
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.problems.empty());
+    EXPECT_TRUE(seen.shown);
+    EXPECT_FALSE(seen.uploadEnabled);
+    EXPECT_TRUE(seen.downloadChecked);
+    EXPECT_EQ((std::vector<std::string>{"First.qvw", "Second.qvw"}), seen.list);
+    EXPECT_EQ(0, seen.selected) << "the current view";
+    EXPECT_TRUE(downloadAfterChoice);
+    // Quietly, with the link closed again and nothing brought up.
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(SovaIsConnected(link));
+    EXPECT_EQ("Off-line", Field(2));
+    EXPECT_FALSE(first->IsOnline() || second->IsOnline());
+    std::string r = Requests();
+    EXPECT_EQ(std::string::npos, r.find("3/5")) << r;
+    EXPECT_NE(std::string::npos, r.find("3/4 1/12")) << r;
+}
+
+TEST_F(FrameV, TheDialogDownloadsTheViewChosenInTheListOverTheSavedPackage)
+{
+    testenv::TempDir dir;
+    std::string saved = dir.file("Saved.qvw");
+    WriteDesign(saved);
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    QVConfigVextal* first = OpenView(dir.file("First.qvw"));
+    QVConfigVextal* second = OpenView(dir.file("Second.qvw"));
+    ASSERT_TRUE(first && second);
+    first->MakeCurrent();
+    Watch watch;
+    ConnectDialogSeen seen;
+    bool uploadAfterChoice = true, downloadAfterChoice = false;
+    testenv::DialogScript script;
+    script.On("Connect To Processor", [&](HWND d) {
+        seen.Read(d);
+        ChooseInList(d, 1);
+        uploadAfterChoice = ::IsDlgButtonChecked(d, ConnectUploadRadio) == BST_CHECKED;
+        downloadAfterChoice = ::IsDlgButtonChecked(d, ConnectDownloadRadio) == BST_CHECKED;
+        ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    EXPECT_TRUE(frame->Connect());
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.problems.empty());
+    EXPECT_TRUE(seen.uploadEnabled);
+    EXPECT_TRUE(seen.uploadChecked);
+    EXPECT_FALSE(seen.downloadChecked);
+    EXPECT_EQ("Saved", seen.uploadText);
+    EXPECT_FALSE(uploadAfterChoice);
+    EXPECT_TRUE(downloadAfterChoice);
+    EXPECT_FALSE(first->IsOnline());
+    EXPECT_TRUE(second->IsOnline());
+    EXPECT_EQ(2u, ConfigurationCount()) << "nothing uploaded";
+}
+
+TEST_F(FrameV, ADroppedLinkDisconnectsEveryViewWithoutPromptsAndSaysSoOnce)
+{
+    testenv::TempDir dir;
+    Watch watch;
+    QVConfigVextal* online = OpenView(dir.file("Plan.qvw"));
+    ASSERT_NE(nullptr, online);
+    ASSERT_TRUE(frame->Connect());
+    ASSERT_TRUE(online->IsOnline());
+    // Installed and not saved to the processor: a user's disconnect would ask.
+    ASSERT_TRUE(online->ProcessorSettingsDirty());
+    QVConfigVextal* other = OpenView(dir.file("Other.qvw"));
+    ASSERT_NE(nullptr, other);
+    testenv::ClearMessageBoxes();
+    frame->PollLink();
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1Drop=1"));
+    frame->PollLink();
+    ASSERT_EQ((std::vector<std::string>{"Connection Broken"}), Captions());
+    EXPECT_EQ("The serial connection with the Vextal has been broken.", testenv::MessageBoxes()[0].text);
+    EXPECT_EQ(UINT(MB_ICONEXCLAMATION), testenv::MessageBoxes()[0].flags & MB_ICONMASK);
+    EXPECT_EQ(frame->HWindow, testenv::MessageBoxes()[0].owner);
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(online->IsOnline());
+    EXPECT_FALSE(online->ProcessorSettingsDirty());
+    EXPECT_EQ("Off-line", Field(2));
+    EXPECT_EQ(1, Enabled(851));
+    frame->PollLink();
+    EXPECT_EQ(1u, testenv::MessageBoxes().size());
+}
+
+TEST_F(FrameV, ACloseWhoseDisconnectPromptIsCancelledLeavesTheProgramAsItWas)
+{
+    testenv::TempDir dir;
+    Watch watch;
+    QVConfigVextal* config = OpenView(dir.file("Plan.qvw"));
+    ASSERT_NE(nullptr, config);
+    ASSERT_TRUE(frame->Connect());
+    ASSERT_TRUE(config->IsOnline());
+    StartPollTimer();
+    HMENU menu = ::GetMenu(frame->HWindow);
+    ASSERT_NE(nullptr, menu);
+    testenv::ClearMessageBoxes();
+
+    testenv::QueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_FALSE(frame->CanClose());
+    ASSERT_EQ((std::vector<std::string>{"Disengage Current Configuration"}), Captions());
+    EXPECT_EQ(UINT(MB_YESNOCANCEL), testenv::MessageBoxes()[0].flags & MB_TYPEMASK);
+    // Menus, poll clock and closing flag as they were; still on-line.
+    EXPECT_EQ(menu, ::GetMenu(frame->HWindow));
+    EXPECT_TRUE(PollTimerRunning());
+    EXPECT_FALSE(frame->IsClosing());
+    EXPECT_TRUE(config->IsOnline());
+    EXPECT_TRUE(frame->LinkConnected());
+    EXPECT_EQ(1, Enabled(852));
+    // The close rules as before: without bit 4 no document closes.
+    unsigned long operatorMask = GetOperatorPrivileges();
+    SetOperatorPrivileges(0x2);
+    testenv::LogOnLevel(PRIV_LEVEL_OPERATOR);
+    testenv::ClearMessageBoxes();
+    EXPECT_FALSE(FileMenuClose(config));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(1u, ConfigurationCount());
+    SetOperatorPrivileges(operatorMask);
+    testenv::LogOnLevel(4);
+
+    // Answered No, the close goes on: off-line, the link closed, the frame closing.
+    testenv::QueueMessageBoxAnswer(IDNO);
+    EXPECT_TRUE(frame->CanClose());
+    EXPECT_TRUE(frame->IsClosing());
+    EXPECT_FALSE(PollTimerRunning());
+    EXPECT_FALSE(config->IsOnline());
+    EXPECT_FALSE(SovaIsConnected(link));
+}
+
+TEST_F(FrameV, AnUploadedPackageWithoutAViewEndsQuietlyWithTheLinkClosed)
+{
+    testenv::TempDir dir;
+    std::string saved = dir.file("Saved.qvw");
+    WriteDesign(saved);
+    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    // The saved file replaced by a package of presets alone.
+    testenv::WriteFile(dir.file("Saved.00p"), "preset");
+    std::string package = dir.file("Presets.pak");
+    ASSERT_EQ(ZipOk, ZipCreateArchive(package, {dir.file("Saved.??p")}));
+    SovaConnect(link, "COM1");
+    SovaDownloadFile(link, package.c_str(), VextalSettingsFileName);
+    SovaDisconnect(link, false);
+    Requests();
+    EXPECT_FALSE(frame->Connect());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(0u, ConfigurationCount());
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(SovaIsConnected(link));
+    EXPECT_FALSE(testenv::Exists(GetUploadTempFile().str()));
+    std::string r = Requests();
+    EXPECT_NE(std::string::npos, r.find("1/10")) << r;
+    EXPECT_NE(std::string::npos, r.find("3/4 1/12")) << r;
 }
