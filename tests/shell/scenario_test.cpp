@@ -564,8 +564,7 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
     // File > Save.
     const std::string before = testenv::ReadFile(path);
     Menu('F', 'S');
-    ASSERT_TRUE(testenv::PumpUntil([&] { return testenv::ReadFile(path) != before; }, Short)) << "the save began"
-        << " DIAG engine " << reader->Value(id) << " status [" << StatusLine(frame) << "] fg " << ClassOf(Foreground()) << " [" << Text(Foreground()) << "] focus " << ClassOf(FocusOf(frame)) << " capture " << CaptureOf(view);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return testenv::ReadFile(path) != before; }, Short)) << "the save began";
     ASSERT_TRUE(Answers(frame)) << "and ended";
     const std::string saved = testenv::ReadFile(path);
     std::unique_ptr<QVView> onDisk(ReadView(path));
@@ -574,7 +573,14 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
     EXPECT_EQ(expected, FaderOf(onDisk.get())->GetRawValue());
     EXPECT_EQ(engineText, FaderOf(onDisk.get())->GetValueText().str());
     EXPECT_TRUE(testenv::Exists(dir.file("scenario.BAK"))) << "the previous version stays beside it";
-    const Pixels shown = Capture(view, ObjectBoxes(written.get()));
+    // The picture once two looks agree, so no paint was half done.
+    Pixels shown;
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        Pixels again = Capture(view, ObjectBoxes(written.get()));
+        bool same = again == shown;
+        shown = again;
+        return same;
+    }, Short));
     ASSERT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the objects are on the screen";
 
     // File > Close, the fifth item of the menu.
@@ -585,10 +591,7 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
     Menu('F', '1');
     ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
     EXPECT_TRUE(testenv::PumpUntil([&] { return Capture(view, ObjectBoxes(written.get())) == shown; }, Short))
-        << "the view shows its objects where and as they were saved" << [&] {
-        Pixels now = Capture(view, ObjectBoxes(written.get())); int d = 0, first = -1;
-        for (size_t i = 0; i < now.size() && i < shown.size(); ++i) if (now[i] != shown[i]) { ++d; if (first < 0) first = (int)i; }
-        return std::string(" DIAG differ ") + std::to_string(d) + " of " + std::to_string(now.size()) + " first " + std::to_string(first); }();
+        << "the view shows its objects where and as they were saved";
     EXPECT_EQ(saved, testenv::ReadFile(path)) << "the reopen leaves the file as it is";
 
     // Compiled again, the engine takes the value the reopened fader holds.
