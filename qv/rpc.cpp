@@ -42,7 +42,7 @@ QVShMem::~QVShMem()
 // QVRpcShMem
 
 QVRpcShMem::QVRpcShMem()
-    : directory((RpcShMemPrefix() + "ServeLog").data(), RpcDirectorySize, 1),
+    : prefix(RpcShMemPrefix()), directory((prefix + "ServeLog").data(), RpcDirectorySize, 1),
       entries(static_cast<uint32_t*>(directory.Address()))
 {
 }
@@ -74,7 +74,7 @@ uint8_t* QVRpcShMem::Slot(int channel)
 {
     if (channel < 0 || channel >= RpcSlotCount) return nullptr;
     if (!slots[channel]) {
-        RWCString name = RpcShMemPrefix() + GetLocationName(channel);
+        RWCString name = prefix + GetLocationName(channel);
         slots[channel] = new QVShMem(name.data(), RpcSlotSize, 1);
     }
     return static_cast<uint8_t*>(slots[channel]->Address());
@@ -95,7 +95,7 @@ int QVRpcShMem::RegisterServer(int server, HWND window, int* status)
     if (!status) status = &local;
     if (*status) return *status;
     if (server < 0 || server > 1) return *status = 32;
-    RWCString name = RpcShMemPrefix() + "SrvMutex";
+    RWCString name = prefix + "SrvMutex";
     HANDLE m = ::CreateMutexA(nullptr, FALSE, name.data());
     if (!m) QVTHROW(QVerror(41, name));
     DWORD r = ::WaitForSingleObject(m, 0);
@@ -132,7 +132,7 @@ int QVRpcShMem::UnregisterServer(int server, HWND window, int* status)
 
 void QVRpcShMem::AttachClient(int channel)
 {
-    RWCString name = RpcShMemPrefix() + "CliMutex_" + GetLocationName(channel);
+    RWCString name = prefix + "CliMutex_" + GetLocationName(channel);
     HANDLE m = ::CreateMutexA(nullptr, FALSE, name.data());
     if (!m) QVTHROW(QVerror(41, name));
     DWORD r = ::WaitForSingleObject(m, 0);

@@ -14,7 +14,7 @@ enum {
 };
 
 // The prefix of every name: the first word of "ShMemName" in section
-// "communications", "QvShMem_" when there is none. Read each time.
+// "communications", "QvShMem_" when there is none. Read each time it is asked.
 RWCString RpcShMemPrefix();
 
 // One named file mapping backed by the page file.
@@ -34,7 +34,10 @@ private:
     uint32_t size = 0;
 };
 
-// One process's view of the protocol's shared memory.
+// One process's view of the protocol's shared memory. The prefix is read once,
+// when the view is made, and names every mapping and mutex of it: the profile
+// is shared with other programs, and one of them rewriting it reads as a
+// profile without the value, which must not put a slot under another name.
 class QVRpcShMem {
 public:
     QVRpcShMem();
@@ -53,8 +56,10 @@ public:
 
     void AttachClient(int channel);
     void DetachClient();
+    const RWCString& Prefix() const { return prefix; }
 
 private:
+    RWCString prefix;
     QVShMem* slots[RpcSlotCount] = {};
     QVShMem directory;
     uint32_t* entries; // the directory's view: server 0, server 1

@@ -65,7 +65,15 @@ void QVStatusBar::SetupWindow()
         if (b) ::DeleteObject(b);
     }
     if (none) ::DeleteObject(none);
+    ShowMessageAsTitle();
     Recalc();
+}
+
+// The message field is also the bar's window text, which programs that read
+// windows (screen readers, scripted drivers) can ask for from outside.
+void QVStatusBar::ShowMessageAsTitle()
+{
+    if (HWindow) ::SetWindowTextA(HWindow, fields[1].text.data());
 }
 
 bool QVStatusBar::Measure(Field& f, bool shrink)
@@ -109,6 +117,7 @@ void QVStatusBar::SetField(int f, const char* text, int image, int flag)
     fld.image = image;
     fld.flag = flag;
     bool changed = Measure(fld, text == nullptr);
+    if (f == 1) ShowMessageAsTitle();
     if (!HWindow) {
         Layout();
         return;

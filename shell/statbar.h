@@ -36,6 +36,7 @@ protected:
 
 private:
     bool Measure(Field& f, bool shrink);
+    void ShowMessageAsTitle();
     void Layout();
     HIMAGELIST images = nullptr;
     Field fields[SB_NUM_FIELDS];

@@ -85,6 +85,22 @@ TEST_F(ShMem, MappingsOfOneNameShareTheirBytes)
     EXPECT_EQ(0, static_cast<const char*>(fresh.Address())[99]);
 }
 
+// Another program rewriting the shared profile reads, for that moment, as a
+// profile without "ShMemName": a server mapping a new client's slot then must
+// still find the slot its client writes.
+TEST_F(ShMem, ASlotMappedLaterKeepsThePrefixTheViewWasMadeWith)
+{
+    RWCString prefix = RpcShMemPrefix();
+    QVRpcShMem server;
+    IniWriteString("communications", "ShMemName", nullptr);
+    uint8_t* slot = server.Slot(12);
+    ASSERT_NE(nullptr, slot);
+    EXPECT_EQ(prefix, server.Prefix());
+    QVShMem client((prefix + GetLocationName(12)).data(), RpcSlotSize, 1);
+    static_cast<uint8_t*>(client.Address())[1] = 0x34;
+    EXPECT_EQ(0x34, slot[1]) << "the client's request is in the server's slot";
+}
+
 TEST_F(ShMem, ServerRegistrationChecksNumberAndWindow)
 {
     ServerWindow w;

@@ -283,6 +283,9 @@ TEST(StatusBar, FieldsGrowUntilRecalcAndFollowThePersonality)
     int wide = bar->GetField(1).width;
     SetStatus(1, "Done", SB_IMAGE_NONE, 5, 0);
     EXPECT_EQ(wide, bar->GetField(1).width);
+    char title[32] = "";
+    ::GetWindowTextA(bar->HWindow, title, sizeof title);
+    EXPECT_STREQ("Done", title) << "the message field reads from outside as the bar's text";
     RecalcStatusBar();
     EXPECT_LT(bar->GetField(1).width, wide);
     SetStatus(2, nullptr, 3, 7, 0);

@@ -1,0 +1,608 @@
+// The design program end to end, driven as a user drives it: the real
+// program from a private program folder with the real stand-in server, a view
+// opened through the file dialog, compiled, a fader dragged with the mouse,
+// the view saved, closed and opened again from the recent files. The test
+// reads the engine through a client of its own and waits only on windows and
+// states it can see from outside.
+#include "config/cfgopts.h"
+#include "document/block.h"
+#include "document/bitmap.h"
+#include "document/font.h"
+#include "document/objalg.h"
+#include "document/objctrl.h"
+#include "document/qvwfile.h"
+#include "document/style.h"
+#include "document/view.h"
+#include "document/viewmode.h"
+#include "link/qvglobal.h"
+#include "qv/dpuclnt.h"
+#include "qv/qvini.h"
+#include "support/serverproc.h"
+#include "support/testenv.h"
+#include <gtest/gtest.h>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+#include "testpaths.h"
+
+namespace {
+
+// Generous: the first start of a program in a fresh Wine prefix is slow.
+const DWORD Long = 30000;
+const DWORD Short = 10000;
+const unsigned long Gain = 0x12; // the algorithm's id
+const unsigned long Level = 5;   // its control the fader moves
+const long FaderId = 7, GainId = 3; // object ids
+const long FaderX = 60, FaderY = 40, GainX = 180, GainY = 60;
+const short StartValue = 8000;
+const int Rise = 30; // pixels the fader is dragged up
+
+// The program folder the build lays down.
+std::string Built()
+{
+    std::string dir = TOLMIR_PROGRAM_DIR;
+    for (char& c : dir)
+        if (c == '/') c = '\\';
+    return dir;
+}
+
+// ---------------------------------------------------------------- the process
+
+struct Program {
+    PROCESS_INFORMATION pi = {};
+    bool Start(const std::string& exe, const std::string& dir)
+    {
+        std::string cmd = "\"" + exe + "\"";
+        STARTUPINFOA si = {sizeof si};
+        return ::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
+    }
+    bool Exited(DWORD ms, DWORD& code)
+    {
+        if (!testenv::PumpUntil([&] { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, ms))
+            return false;
+        ::GetExitCodeProcess(pi.hProcess, &code);
+        return true;
+    }
+    ~Program()
+    {
+        if (!pi.hProcess) return;
+        if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 9);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(pi.hThread);
+    }
+};
+
+DWORD ProcessOf(HWND w)
+{
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(w, &pid);
+    return pid;
+}
+
+// A window's text as the window itself gives it (GetWindowText answers only
+// a caption for another process's window, not an edit field's text).
+std::string Text(HWND w)
+{
+    char text[512] = "";
+    DWORD_PTR n = 0;
+    if (w)
+        ::SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, Short, &n);
+    text[sizeof text - 1] = 0;
+    return text;
+}
+
+std::string ClassOf(HWND w)
+{
+    char name[64] = "";
+    ::GetClassNameA(w, name, sizeof name);
+    return name;
+}
+
+// A visible top-level window of the process whose class and title are these
+// (an empty title: any).
+struct WindowSearch {
+    DWORD pid;
+    std::string cls, title;
+    HWND found;
+};
+
+BOOL CALLBACK Matches(HWND w, LPARAM lp)
+{
+    auto* s = reinterpret_cast<WindowSearch*>(lp);
+    if (ProcessOf(w) != s->pid || !::IsWindowVisible(w) || ClassOf(w) != s->cls) return TRUE;
+    if (!s->title.empty() && Text(w) != s->title) return TRUE;
+    s->found = w;
+    return FALSE;
+}
+
+HWND TopWindow(DWORD pid, const std::string& cls, const std::string& title)
+{
+    WindowSearch s{pid, cls, title, nullptr};
+    ::EnumWindows(&Matches, reinterpret_cast<LPARAM>(&s));
+    return s.found;
+}
+
+// The MDI child whose title ends in the name.
+HWND Document(HWND frame, const std::string& name)
+{
+    HWND client = ::FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
+    for (HWND c = client ? ::GetWindow(client, GW_CHILD) : nullptr; c; c = ::GetWindow(c, GW_HWNDNEXT)) {
+        std::string t = Text(c);
+        if (t.size() >= name.size() && t.compare(t.size() - name.size(), name.size(), name) == 0) return c;
+    }
+    return nullptr;
+}
+
+// The window's thread has come back to its messages.
+bool Answers(HWND w)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, Long, &result) != 0;
+}
+
+std::string StatusLine(HWND frame) { return Text(::FindWindowExA(frame, nullptr, "QVStatusBar", nullptr)); }
+
+// ---------------------------------------------------------------- input
+
+void Send(INPUT& in) { ASSERT_EQ(1u, ::SendInput(1, &in, sizeof in)); }
+
+void KeyEvent(WORD vk, bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    Send(in);
+}
+
+void Press(WORD vk)
+{
+    KeyEvent(vk, true);
+    KeyEvent(vk, false);
+}
+
+void WithAlt(WORD vk)
+{
+    KeyEvent(VK_MENU, true);
+    Press(vk);
+    KeyEvent(VK_MENU, false);
+}
+
+void Type(const std::string& text)
+{
+    for (char c : text) {
+        INPUT in = {};
+        in.type = INPUT_KEYBOARD;
+        in.ki.wScan = static_cast<unsigned char>(c);
+        in.ki.dwFlags = KEYEVENTF_UNICODE;
+        Send(in);
+        in.ki.dwFlags = KEYEVENTF_UNICODE | KEYEVENTF_KEYUP;
+        Send(in);
+    }
+}
+
+// The pointer to a screen point. The display answers each move later, and
+// the desktop's thread hands that answer on as a move of its own; the pointer
+// counts as there once the desktop has passed on what it had and the pointer
+// still stands there.
+bool MouseTo(POINT p)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    // Rounded up: the system takes the pixel under the normalised point.
+    in.mi.dx = static_cast<LONG>((p.x * 65536L + w - 1) / w);
+    in.mi.dy = static_cast<LONG>((p.y * 65536L + h - 1) / h);
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    ::SendInput(1, &in, sizeof in);
+    POINT at = {};
+    auto there = [&] {
+        ::GetCursorPos(&at);
+        return at.x == p.x && at.y == p.y;
+    };
+    bool ok = testenv::PumpUntil(there, Short);
+    for (int round = 0; ok && round < 2; ++round) {
+        DWORD_PTR result = 0;
+        ::SendMessageTimeoutA(::GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, Short, &result);
+        ok = testenv::PumpUntil(there, Short);
+    }
+    return ok;
+}
+
+void Button(bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    Send(in);
+}
+
+// The window that takes the keys, and the one with the focus in it.
+HWND Foreground() { return ::GetForegroundWindow(); }
+HWND FocusOf(HWND top)
+{
+    GUITHREADINFO info = {sizeof info};
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(top, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+// The window that holds the mouse in that window's thread.
+HWND CaptureOf(HWND w)
+{
+    GUITHREADINFO info = {sizeof info};
+    return ::GetGUIThreadInfo(::GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndCapture : nullptr;
+}
+
+// A parking place for the pointer, off the frame and its menus.
+bool ParkPointer()
+{
+    return MouseTo(POINT{::GetSystemMetrics(SM_CXSCREEN) - 40, ::GetSystemMetrics(SM_CYSCREEN) - 40});
+}
+
+// What the screen shows of a window's client area, box by box (client
+// coordinates; 100 %, not scrolled, so view units), once the window has
+// painted what it had to.
+typedef std::vector<uint32_t> Pixels;
+Pixels Capture(HWND w, const std::vector<TRect>& boxes)
+{
+    testenv::PumpUntil([&] { return !::GetUpdateRect(w, nullptr, FALSE); }, Short);
+    RECT client;
+    ::GetClientRect(w, &client);
+    POINT origin = {0, 0};
+    ::ClientToScreen(w, &origin);
+    const int cw = client.right, ch = client.bottom;
+    Pixels seen;
+    if (cw <= 0 || ch <= 0) return seen;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = cw;
+    bi.bmiHeader.biHeight = -ch;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = ::GetDC(nullptr);
+    HDC mem = ::CreateCompatibleDC(screen);
+    HBITMAP dib = ::CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(mem, dib);
+    ::BitBlt(mem, 0, 0, cw, ch, screen, origin.x, origin.y, SRCCOPY);
+    ::GdiFlush();
+    const uint32_t* px = static_cast<const uint32_t*>(bits);
+    for (const TRect& b : boxes)
+        for (int y = b.top; y < b.bottom; ++y)
+            for (int x = b.left; x < b.right; ++x)
+                seen.push_back(x >= 0 && y >= 0 && x < cw && y < ch ? px[y * cw + x] : 0xFFFFFFFFu);
+    ::SelectObject(mem, old);
+    ::DeleteObject(dib);
+    ::DeleteDC(mem);
+    ::ReleaseDC(nullptr, screen);
+    return seen;
+}
+
+// ---------------------------------------------------------------- the engine
+
+class EngineReader {
+public:
+    EngineReader() : client(CreateDpuClient("loc2", "loc2", nullptr)) {}
+    // -1 while the engine does not know the parameter.
+    int Value(unsigned long id, std::string* text = nullptr)
+    {
+        char buffer[64] = "";
+        int status = 0;
+        int16_t v = client ? client->prm_getvalue(static_cast<uint32_t>(id), buffer, &status) : 0;
+        buffer[sizeof buffer - 1] = 0;
+        if (text) *text = buffer;
+        return client && status == 0 ? v : -1;
+    }
+    bool WaitFor(unsigned long id, int value, DWORD ms = Short)
+    {
+        return testenv::PumpUntil([&] { return Value(id) == value; }, ms);
+    }
+    std::unique_ptr<QVdpuVirtual> client;
+};
+
+// ---------------------------------------------------------------- the view
+
+// The view file as the program writes it: an algorithm and a fader on it.
+void WriteView(const std::string& path)
+{
+    QVAlgorithmObject* gain = new QVAlgorithmObject;
+    gain->SetAlgorithmText("GAIN");
+    gain->SetIds(0, 0, Gain);
+    gain->SetFlags(PrettyText | PrettyBlock | PrettyFixedSize);
+    gain->SetCaption("Gain");
+    gain->SetFixedSize(60, 30);
+    gain->UpdateSize();
+    gain->Place(GainX, GainY);
+    QVControlObject* fader = new QVControlObject;
+    fader->SetFlags(PrettyStyle);
+    fader->SetStyle(GetStyle(StyleNumberByName("fader - normal")));
+    fader->SetControlFlags(ControlGesture | ControlTyping);
+    fader->SetIds(0, 0, Gain, Level);
+    fader->SetRawValue(StartValue);
+    fader->SetValueText(std::to_string(StartValue).c_str());
+    fader->UpdateSize();
+    fader->Place(FaderX, FaderY);
+    IdAccessInfo gainId = {1, 1, 0, GainId}, faderId = {1, 1, 0, FaderId};
+    gain->AccessId(&gainId);
+    fader->AccessId(&faderId);
+    QVView view;
+    QVObjectList list;
+    list.append(gain);
+    list.append(fader);
+    view.InsertObjects(list);
+    view.SetWindowPosition(20, 20);
+    view.SetWindowSize(320, 220);
+    ASSERT_TRUE(SaveViewFile(path.c_str(), &view, nullptr));
+}
+
+struct Seen {
+    std::string type;
+    long id;
+    TRect bounds;
+    bool operator==(const Seen& o) const { return type == o.type && id == o.id && bounds == o.bounds; }
+};
+
+std::vector<Seen> ObjectsOf(QVView* view)
+{
+    std::vector<Seen> seen;
+    for (QVObject* o : view->Objects()) seen.push_back({o->GetTypeName(), o->GetId(6), o->GetBounds()});
+    return seen;
+}
+
+QVView* ReadView(const std::string& path)
+{
+    QVView* view = nullptr;
+    QVCompileOptions* options = nullptr;
+    ReadViewFile(path.c_str(), view, options, false);
+    delete options;
+    for (const testenv::MessageBoxCall& box : testenv::MessageBoxes()) ADD_FAILURE() << box.text;
+    return view;
+}
+
+// Where the objects are drawn, inside the marks a selection adds around them.
+std::vector<TRect> ObjectBoxes(QVView* view)
+{
+    std::vector<TRect> boxes;
+    for (QVObject* o : view->Objects()) {
+        TRect b = o->GetBounds();
+        boxes.push_back(TRect(b.left + 3, b.top + 3, b.right - 3, b.bottom - 3));
+    }
+    return boxes;
+}
+
+QVControlObject* FaderOf(QVView* view)
+{
+    for (QVObject* o : view->Objects())
+        if (auto* c = dynamic_cast<QVControlObject*>(o)) return c;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- the test
+
+class Scenario : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The product's own modules write and read the view in this process.
+        IniWriteString("Directories", "BitmapPath", (Built() + "Bmps\\").c_str());
+        ResetProgramGlobals();
+        InitBitMapCache();
+        InitFonts((Built() + "morlan.fon").c_str());
+        InitBlockStyles(32);
+        InitStyles();
+        InitViewModes();
+        InitObjectModules();
+    }
+    void TearDown() override
+    {
+        reader.reset();
+        ExitObjectModules();
+        TermViewModes();
+        TermStyles();
+        TermBlockStyles();
+        TermFonts();
+        TermBitMapCache();
+        IniWriteString("Directories", "BitmapPath", nullptr);
+        IniWriteString("communications", "ShMemName", nullptr);
+        ResetProgramGlobals();
+    }
+
+    // Puts the program in a folder of its own, as an installation has it.
+    void Install()
+    {
+        for (const char* name : {"tolmir.exe", "qvdpu.exe", "morlan.fon"})
+            ASSERT_TRUE(::CopyFileA((Built() + name).c_str(), dir.file(name).c_str(), FALSE)) << name;
+        ::CreateDirectoryA(dir.file("Bmps").c_str(), nullptr);
+        WIN32_FIND_DATAA fd;
+        HANDLE h = ::FindFirstFileA((Built() + "Bmps\\*.bmp").c_str(), &fd);
+        ASSERT_NE(INVALID_HANDLE_VALUE, h);
+        do {
+            ASSERT_TRUE(::CopyFileA((Built() + "Bmps\\" + fd.cFileName).c_str(),
+                                    dir.file(std::string("Bmps\\") + fd.cFileName).c_str(), FALSE));
+        } while (::FindNextFileA(h, &fd));
+        ::FindClose(h);
+        static int run = 0;
+        char prefix[64];
+        std::snprintf(prefix, sizeof prefix, "Scenario%lu_%d_", static_cast<unsigned long>(::GetCurrentProcessId()),
+                      ++run);
+        std::string ini = std::string("[Tolmir]\r\nMaximizeFrame=False\r\nMaximizeView=False\r\nShowTreeView=False\r\n"
+                                      "FramePosition=0 0 900 700\r\nZoomPercent=100\r\n"
+                                      "[communications]\r\nShMemName=") + prefix + "\r\n";
+        testenv::WriteFile(dir.file("qv.ini"), ini);
+        // This process reaches the same server.
+        IniWriteString("communications", "ShMemName", prefix);
+    }
+
+    // Brings the frame to the front, where the keys go.
+    void Front()
+    {
+        ::SetForegroundWindow(frame);
+        ASSERT_TRUE(testenv::PumpUntil([&] {
+            HWND f = Foreground();
+            return f == frame;
+        }, Short)) << "foreground " << ClassOf(Foreground()) << " " << Text(Foreground());
+    }
+
+    // A menu item by the letters of its popup and of the item, or by moving
+    // down to it: the popup is seen open before the item is chosen.
+    void Menu(WORD popup, WORD letter, int downs = -1)
+    {
+        Front();
+        WithAlt(popup);
+        ASSERT_TRUE(testenv::PumpUntil([&] { return TopWindow(ProcessOf(frame), "#32768", "") != nullptr; }, Short))
+            << "the menu opened";
+        if (downs < 0) {
+            Press(letter);
+        } else {
+            for (int i = 0; i < downs; ++i) Press(VK_DOWN);
+            Press(VK_RETURN);
+        }
+        ASSERT_TRUE(testenv::PumpUntil([&] { return TopWindow(ProcessOf(frame), "#32768", "") == nullptr; }, Short))
+            << "the menu closed";
+    }
+
+    // F9 in the view window, and the status box acknowledged once it is done.
+    void Compile(HWND view)
+    {
+        Front();
+        ASSERT_TRUE(testenv::PumpUntil([&] { return FocusOf(frame) == view; }, Short)) << "the view has the focus";
+        Press(VK_F9);
+        HWND box = nullptr;
+        ASSERT_TRUE(testenv::PumpUntil([&] {
+            box = TopWindow(ProcessOf(frame), "#32770", "Compiling Configuration");
+            return box && ::IsWindowVisible(::GetDlgItem(box, IDOK));
+        }, Long)) << "the compile ended";
+        EXPECT_EQ("Compile successful", Text(::GetDlgItem(box, 100))) << Text(::GetDlgItem(box, 101));
+        ASSERT_TRUE(testenv::PumpUntil([&] { return FocusOf(box) == ::GetDlgItem(box, IDOK); }, Short));
+        Press(VK_RETURN);
+        ASSERT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, Short));
+    }
+
+    POINT Screen(HWND view, long vx, long vy)
+    {
+        POINT p = {static_cast<LONG>(vx), static_cast<LONG>(vy)}; // 100 %, not scrolled
+        ::ClientToScreen(view, &p);
+        return p;
+    }
+
+    testenv::TempDir dir;
+    std::unique_ptr<EngineReader> reader;
+    HWND frame = nullptr;
+};
+
+} // namespace
+
+TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
+{
+    Install();
+    const std::string path = dir.file("scenario.qvw");
+    WriteView(path);
+    std::unique_ptr<QVView> written(ReadView(path));
+    ASSERT_TRUE(written && FaderOf(written.get()));
+    // What the drag must give, by the fader arithmetic: up by Rise pixels at
+    // factor 12 over the travel of the fader's style.
+    QVControlObject* model = FaderOf(written.get());
+    model->UpdateSize();
+    const TRect faderBox = model->GetBounds();
+    const long height = model->GestureHeight();
+    ASSERT_GT(height, 0);
+    const long k = 32767 / 12;
+    auto valueAfter = [&](int up) { return static_cast<int>(StartValue + 12.0 * up * k / height); };
+    const int expected = valueAfter(Rise);
+    ASSERT_LT(expected, 32767);
+    const unsigned long id = MakeControlId(0, 0, Gain, Level);
+
+    Program program;
+    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), dir.path()));
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
+    }, Long));
+    ASSERT_TRUE(ParkPointer());
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
+    reader.reset(new EngineReader);
+    ASSERT_TRUE(reader->client) << "the program started its server";
+
+    // File > Open..., the path typed into the file dialog.
+    Menu('F', 'O');
+    HWND dialog = nullptr;
+    ASSERT_TRUE(testenv::PumpUntil([&] { return (dialog = TopWindow(ProcessOf(frame), "#32770", "Open View")); },
+                                   Short));
+    HWND edit = nullptr;
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        edit = Foreground() == dialog ? FocusOf(dialog) : nullptr;
+        return edit && ClassOf(edit) == "Edit";
+    }, Short)) << "the file name field has the focus";
+    Type(path);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return Text(edit) == path; }, Short)) << Text(edit);
+    Press(VK_RETURN);
+    HWND view = nullptr;
+    ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
+    EXPECT_FALSE(::IsWindow(dialog) && ::IsWindowVisible(dialog));
+
+    // F9: the engine runs the view with the fader's value.
+    Compile(view);
+    ASSERT_TRUE(reader->WaitFor(id, StartValue)) << reader->Value(id);
+
+    // Control mode, and the fader dragged up with the mouse in three moves.
+    Menu('M', 'C');
+    const long cx = (faderBox.left + faderBox.right) / 2, cy = (faderBox.top + faderBox.bottom) / 2;
+    ASSERT_TRUE(MouseTo(Screen(view, cx, cy)));
+    Button(true);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return CaptureOf(view) == view; }, Short)) << "the press reached the view";
+    for (int step = 1; step <= 3; ++step) {
+        int up = Rise * step / 3;
+        ASSERT_TRUE(MouseTo(Screen(view, cx, cy - up)));
+        EXPECT_TRUE(reader->WaitFor(id, valueAfter(up))) << "move " << step << ": " << reader->Value(id);
+    }
+    Button(false);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return CaptureOf(view) == nullptr; }, Short)) << "the release reached it";
+    ASSERT_TRUE(ParkPointer());
+    std::string engineText;
+    EXPECT_EQ(expected, reader->Value(id, &engineText));
+    EXPECT_EQ(std::to_string(expected), engineText);
+
+    // File > Save.
+    const std::string before = testenv::ReadFile(path);
+    Menu('F', 'S');
+    ASSERT_TRUE(testenv::PumpUntil([&] { return testenv::ReadFile(path) != before; }, Short)) << "the save began";
+    ASSERT_TRUE(Answers(frame)) << "and ended";
+    const std::string saved = testenv::ReadFile(path);
+    std::unique_ptr<QVView> onDisk(ReadView(path));
+    ASSERT_TRUE(onDisk && FaderOf(onDisk.get()));
+    EXPECT_EQ(ObjectsOf(written.get()), ObjectsOf(onDisk.get())) << "the same objects at the same places";
+    EXPECT_EQ(expected, FaderOf(onDisk.get())->GetRawValue());
+    EXPECT_EQ(engineText, FaderOf(onDisk.get())->GetValueText().str());
+    EXPECT_TRUE(testenv::Exists(dir.file("scenario.BAK"))) << "the previous version stays beside it";
+    // The picture once two looks agree, so no paint was half done.
+    Pixels shown;
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        Pixels again = Capture(view, ObjectBoxes(written.get()));
+        bool same = again == shown;
+        shown = again;
+        return same;
+    }, Short));
+    ASSERT_GT(std::set<uint32_t>(shown.begin(), shown.end()).size(), 2u) << "the objects are on the screen";
+
+    // File > Close, the fifth item of the menu.
+    Menu('F', 0, 4);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(view); }, Short)) << "the view closed";
+
+    // The recent file, the first of the list.
+    Menu('F', '1');
+    ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
+    EXPECT_TRUE(testenv::PumpUntil([&] { return Capture(view, ObjectBoxes(written.get())) == shown; }, Short))
+        << "the view shows its objects where and as they were saved";
+    EXPECT_EQ(saved, testenv::ReadFile(path)) << "the reopen leaves the file as it is";
+
+    // Compiled again, the engine takes the value the reopened fader holds.
+    Compile(view);
+    EXPECT_TRUE(reader->WaitFor(id, expected)) << reader->Value(id);
+
+    reader.reset();
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    DWORD code = 99;
+    EXPECT_TRUE(program.Exited(Long, code));
+    EXPECT_EQ(0u, code);
+    EXPECT_EQ(saved, testenv::ReadFile(path));
+    serverproc::StopServer(0);
+}
