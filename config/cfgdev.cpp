@@ -271,7 +271,7 @@ void QVConfig::CreateAlgorithm(CompileInfo& reporter, QVObject* object, int chan
     for (size_t i = 0; i < n; ++i) {
         bool isAudio = static_cast<long>(i) < audio;
         int kind = isAudio ? 0 : 1;
-        TraceInfo trace;
+        TraceWireInfo trace;
         trace.kind = kind;
         trace.flags = 0;
         trace.state = statestart;

@@ -8,8 +8,8 @@
 #include <list>
 
 namespace {
-RWTPtrSlist<QVConfig> g_configs;
-std::list<CIString> g_history;
+RWTPtrSlist<QVConfig> QVConfigList;
+std::list<CIString> FileHistoryList;
 QVConfig* g_pending = nullptr;
 
 // A new configuration once its opening step worked; deleted when it failed or threw.
@@ -46,15 +46,15 @@ UINT DriveTypeOf(const RWCString& path)
 }
 
 // The walks go over a copy; one closed by an earlier callback is skipped.
-RWTPtrSlist<QVConfig> Snapshot() { return g_configs; }
-bool Listed(QVConfig* c) { return g_configs.contains(c); }
+RWTPtrSlist<QVConfig> Snapshot() { return QVConfigList; }
+bool Listed(QVConfig* c) { return QVConfigList.contains(c); }
 } // namespace
 
 // ---------------------------------------------------------------- start and end
 
 void ConfigManagerInit()
 {
-    g_history.clear();
+    FileHistoryList.clear();
     LoadFileHistory();
 }
 
@@ -62,7 +62,7 @@ void ConfigManagerExit()
 {
     SaveFileHistory();
     g_pending = nullptr;
-    while (QVConfig* c = g_configs.removeFirst()) delete c;
+    while (QVConfig* c = QVConfigList.removeFirst()) delete c;
 }
 
 // ---------------------------------------------------------------- configurations
@@ -83,7 +83,7 @@ QVConfig* NewConfiguration()
     } while (FileExists(name));
     QVConfig* config = Started(CreateConfiguration(name), &QVConfig::New);
     if (!config) return nullptr;
-    g_configs.append(config);
+    QVConfigList.append(config);
     if (!g_pending) g_pending = config;
     return config;
 }
@@ -102,7 +102,7 @@ QVConfig* OpenConfiguration(const char* fileName, bool force, bool noHistory)
     DWORD n = ::GetFullPathNameA(fileName, sizeof full, full, nullptr);
     QVConfig* config = Started(CreateConfiguration(n > 0 && n < sizeof full ? full : fileName), &QVConfig::Open);
     if (!config) return nullptr;
-    g_configs.append(config);
+    QVConfigList.append(config);
     if (!noHistory) AddToFileHistory(fileName);
     if (g_pending && g_pending->IsUntouched()) CloseConfiguration(g_pending);
     g_pending = nullptr;
@@ -112,14 +112,14 @@ QVConfig* OpenConfiguration(const char* fileName, bool force, bool noHistory)
 void CloseConfiguration(QVConfig* config)
 {
     if (config && config == g_pending) g_pending = nullptr;
-    if (!config || !g_configs.remove(config)) return;
+    if (!config || !QVConfigList.remove(config)) return;
     delete config;
 }
 
 QVConfig* FindConfiguration(const char* fileName)
 {
     if (!fileName) return nullptr;
-    for (QVConfig* c : g_configs)
+    for (QVConfig* c : QVConfigList)
         if (IsSameFile(c->GetName().data(), fileName)) return c;
     return nullptr;
 }
@@ -168,7 +168,7 @@ void InvalidateAllChangeGroups()
     ForEachConfiguration([](QVConfig* c, void*) { c->InvalidateChangeGroup(); }, nullptr);
 }
 
-unsigned ConfigurationCount() { return static_cast<unsigned>(g_configs.entries()); }
+unsigned ConfigurationCount() { return static_cast<unsigned>(QVConfigList.entries()); }
 
 QVConfig* PendingUntitledConfiguration() { return g_pending; }
 
@@ -184,7 +184,7 @@ RWCString FileHistoryKey(unsigned position)
 bool GetFileHistoryEntry(unsigned index, RWCString& text)
 {
     unsigned i = 0;
-    for (const CIString& entry : g_history)
+    for (const CIString& entry : FileHistoryList)
         if (i++ == index) {
             text = entry;
             return true;
@@ -193,15 +193,15 @@ bool GetFileHistoryEntry(unsigned index, RWCString& text)
     return false;
 }
 
-unsigned FileHistoryCount() { return static_cast<unsigned>(g_history.size()); }
+unsigned FileHistoryCount() { return static_cast<unsigned>(FileHistoryList.size()); }
 
 void RecordFileHistory(const RWCString& fileName) { AddToFileHistory(fileName); }
 
 void AddToFileHistory(const RWCString& fileName)
 {
     CIString name(fileName);
-    g_history.remove(name);
-    g_history.push_front(name);
+    FileHistoryList.remove(name);
+    FileHistoryList.push_front(name);
 }
 
 void LoadFileHistory()
@@ -212,19 +212,19 @@ void LoadFileHistory()
         CIString name(value);
         if (name.isNull()) continue;
         bool listed = false;
-        for (const CIString& entry : g_history) listed = listed || entry == name;
+        for (const CIString& entry : FileHistoryList) listed = listed || entry == name;
         if (listed) continue;
         // A floppy is not asked whether the file is there.
         if (DriveTypeOf(name) == DRIVE_REMOVABLE) continue;
         if (!FileExists(name.data())) continue;
-        g_history.push_back(name);
+        FileHistoryList.push_back(name);
     }
 }
 
 void SaveFileHistory()
 {
     unsigned p = 0;
-    for (const CIString& entry : g_history) {
+    for (const CIString& entry : FileHistoryList) {
         if (p == HistoryKeys) break;
         WriteSettingString(FileHistoryKey(p++).data(), entry.data());
     }

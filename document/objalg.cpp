@@ -197,11 +197,11 @@ bool QVAlgorithmObject::GetInfo(int code, void* data)
 
 // One step of the compile's backward trace: the start at an input of this
 // algorithm, or the end at one of its outputs.
-void QVAlgorithmObject::TraceSignal(TraceInfo* traceinfo)
+void QVAlgorithmObject::TraceSignal(TraceWireInfo* traceinfo)
 {
     PRECONDITION(traceinfo != NULL);
     if (!traceinfo) return;
-    TraceInfo& info = *traceinfo;
+    TraceWireInfo& info = *traceinfo;
     PRECONDITION(info.currobject == this);
     const int in = info.kind == 1 ? 1 : 0, out = in + 2;
     if (info.state == statestart) {

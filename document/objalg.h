@@ -35,7 +35,7 @@ public:
     // InfoAlgorithmText: data is an RWCString*; InfoAudioInputs and
     // InfoControlInputs: data is a long* (32 bits in both builds).
     bool GetInfo(int code, void* data) override;
-    void TraceSignal(TraceInfo* info) override;
+    void TraceSignal(TraceWireInfo* info) override;
     const char* GetTypeName() override;
     unsigned long GetPropertyPages() override;
     void GetProperties(QVTabbedPropertyEditor* editor) override;

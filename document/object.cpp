@@ -123,7 +123,7 @@ bool QVObject::GetInfo(int code, void* data) { return false; }
 void QVObject::Move(MoveInfo* info) {}
 void QVObject::Gesture(GestureInfo* info) {}
 void QVObject::UpdateValue(UpdateValueInfo* info) { PRECONDITION(info != NULL); }
-void QVObject::TraceSignal(TraceInfo* info) {}
+void QVObject::TraceSignal(TraceWireInfo* info) {}
 const char* QVObject::GetTypeName() { return "Object"; }
 unsigned long QVObject::GetPropertyPages() { return 0; }
 void QVObject::GetProperties(QVTabbedPropertyEditor* editor) { TabbedEditorAddLayer(editor, layer); }

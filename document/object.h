@@ -169,7 +169,7 @@ enum {
 };
 enum { TraceRedWire = 1, TraceGreenWire = 2, TraceBlueWire = 4 };
 
-struct TraceInfo {
+struct TraceWireInfo {
     int kind; // 0 audio, 1 control
     int flags;
     int state;
@@ -215,7 +215,7 @@ public:
     virtual void Move(MoveInfo* info);
     virtual void Gesture(GestureInfo* info);
     virtual void UpdateValue(UpdateValueInfo* info);
-    virtual void TraceSignal(TraceInfo* info);
+    virtual void TraceSignal(TraceWireInfo* info);
     virtual const char* GetTypeName();
     virtual unsigned long GetPropertyPages();
     virtual void GetProperties(QVTabbedPropertyEditor* editor);

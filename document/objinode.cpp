@@ -13,7 +13,7 @@ namespace {
 const char* const BitmapNames[NodeSides] = {"nodeoh.bmp", "nodeov.bmp", "nodeih.bmp", "nodeiv.bmp"};
 QVBitMap* g_bitmaps[NodeSides];
 
-void Decide(TraceInfo* info, QVObjectList& list)
+void Decide(TraceWireInfo* info, QVObjectList& list)
 {
     if (list.entries() == 1) info->nextobject = list.first();
     else info->state = list.isEmpty() ? statenotconnected : statemultiple;
@@ -143,10 +143,10 @@ void QVInternalNodeObject::AccessText(TextAccessInfo* info)
     info->text = text;
 }
 
-void QVInternalNodeObject::TraceSignal(TraceInfo* traceinfo)
+void QVInternalNodeObject::TraceSignal(TraceWireInfo* traceinfo)
 {
     PRECONDITION(traceinfo != NULL);
-    TraceInfo& info = *traceinfo;
+    TraceWireInfo& info = *traceinfo;
     PRECONDITION(info.currobject == this);
     PRECONDITION(info.state == stateworking);
     PRECONDITION(info.lastobject != NULL);

@@ -29,7 +29,7 @@ public:
     void Paint(PaintInfo* info) override;
     bool Query(int code) override;
     void AccessText(TextAccessInfo* info) override;
-    void TraceSignal(TraceInfo* info) override;
+    void TraceSignal(TraceWireInfo* info) override;
     QVBitMap* GetBitmap() override;
     TSize GetNodeSize() override;
 

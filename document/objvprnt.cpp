@@ -137,11 +137,11 @@ void QVVirtualSetParentObject::RectifyNodes()
 // channel. What a well-formed view never brings (a channel out of range, as
 // a set nested inside another's child view gives, or a node outside its
 // list) ends the path as having no source, so the compile marks it.
-void QVVirtualSetParentObject::TraceSignal(TraceInfo* traceinfo)
+void QVVirtualSetParentObject::TraceSignal(TraceWireInfo* traceinfo)
 {
     PRECONDITION(traceinfo != NULL);
     if (!traceinfo) return;
-    TraceInfo& info = *traceinfo;
+    TraceWireInfo& info = *traceinfo;
     PRECONDITION(info.currobject == this);
     QVObject* last = info.lastobject;
     if (info.state != stateworking || !last || !last->Query(QueryIsSourceNode)) {

@@ -31,7 +31,7 @@ public:
     // InfoAlgorithmText: data is an RWCString*; InfoChannels and the
     // per-channel counts: data is a long*.
     bool GetInfo(int code, void* data) override;
-    void TraceSignal(TraceInfo* info) override;
+    void TraceSignal(TraceWireInfo* info) override;
     const char* GetTypeName() override;
     unsigned long GetPropertyPages() override;
     void GetProperties(QVTabbedPropertyEditor* editor) override;

@@ -384,11 +384,11 @@ void QVWireObject::Move(MoveInfo* info)
     Invalidate();
 }
 
-void QVWireObject::TraceSignal(TraceInfo* traceinfo)
+void QVWireObject::TraceSignal(TraceWireInfo* traceinfo)
 {
     PRECONDITION(traceinfo != NULL);
     if (!traceinfo) return;
-    TraceInfo& info = *traceinfo;
+    TraceWireInfo& info = *traceinfo;
     QVRegTable* config = table;
     PRECONDITION(info.currobject == this);
     PRECONDITION(info.state == stateworking);

@@ -44,7 +44,7 @@ public:
     bool Query(int code) override;
     bool GetInfo(int code, void* data) override;
     void Move(MoveInfo* info) override;
-    void TraceSignal(TraceInfo* info) override;
+    void TraceSignal(TraceWireInfo* info) override;
     COLORREF GetColor() override { return colour; }
     void SetColor(COLORREF c) override;
 

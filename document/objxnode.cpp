@@ -10,7 +10,7 @@ const char* const BitmapNames[NodeSides] = {"wireih.bmp", "wireiv.bmp", "wireoh.
 QVBitMap* g_bitmaps[NodeSides];
 
 // The one object of a non-empty list; the state to end in otherwise.
-void Decide(TraceInfo* info, QVObjectList& list)
+void Decide(TraceWireInfo* info, QVObjectList& list)
 {
     if (list.entries() == 1) info->nextobject = list.first();
     else info->state = list.isEmpty() ? statenotconnected : statemultiple;
@@ -133,10 +133,10 @@ void QVExternalNodeObject::AccessText(TextAccessInfo* info)
     if (info && info->operation == 0) info->text = DisplayName();
 }
 
-void QVExternalNodeObject::TraceSignal(TraceInfo* traceinfo)
+void QVExternalNodeObject::TraceSignal(TraceWireInfo* traceinfo)
 {
     PRECONDITION(traceinfo != NULL);
-    TraceInfo& info = *traceinfo;
+    TraceWireInfo& info = *traceinfo;
     PRECONDITION(info.currobject == this);
     PRECONDITION(info.state == stateworking);
     PRECONDITION(info.lastobject != NULL);

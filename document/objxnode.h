@@ -28,7 +28,7 @@ public:
     void Show() override;
     bool Query(int code) override;
     void AccessText(TextAccessInfo* info) override;
-    void TraceSignal(TraceInfo* info) override;
+    void TraceSignal(TraceWireInfo* info) override;
     QVBitMap* GetBitmap() override;
     TSize GetNodeSize() override;
 

@@ -21,7 +21,7 @@ const COLORREF LedKey = 0x000000FF;
 
 const short Min = -32767, Max = 32767;
 
-StyleTableRow Table[StyleTableRows];
+StyleTableRow StyleTable[StyleTableRows];
 
 void AddPicture(QVStyle* s, short lo, short hi, unsigned long flags, const char* bmp, COLORREF key)
 {
@@ -214,7 +214,7 @@ void MakeSquareExtent(TSize& extent)
 void RegisterStyle(StyleFactory factory, const char* name, int number)
 {
     if (number < 0 || number >= StyleTableRows || !factory) return;
-    StyleTableRow& row = Table[number];
+    StyleTableRow& row = StyleTable[number];
     delete row.style;
     row.number = number;
     row.name = name;
@@ -337,7 +337,7 @@ void InitStyles()
 
 void TermStyles()
 {
-    for (StyleTableRow& row : Table) {
+    for (StyleTableRow& row : StyleTable) {
         delete row.style;
         row.style = nullptr;
         row.name = "";
@@ -346,26 +346,26 @@ void TermStyles()
 
 QVStyle* GetStyle(int number)
 {
-    if (number < 0 || number >= StyleTableRows || !Table[number].style) return Table[0].style;
-    return Table[number].style;
+    if (number < 0 || number >= StyleTableRows || !StyleTable[number].style) return StyleTable[0].style;
+    return StyleTable[number].style;
 }
 
 int StyleNumberByName(const char* name)
 {
     if (!name) return 0;
     for (int i = 0; i < StyleTableRows; ++i)
-        if (Table[i].style && ::lstrcmpiA(Table[i].name.data(), name) == 0) return i;
+        if (StyleTable[i].style && ::lstrcmpiA(StyleTable[i].name.data(), name) == 0) return i;
     return 0;
 }
 
 void EnumStyleNames(StyleNameFunc callback, void* data)
 {
     if (!callback) return;
-    for (const StyleTableRow& row : Table)
+    for (const StyleTableRow& row : StyleTable)
         if (!row.name.isNull()) callback(row.name.data(), data);
 }
 
 const StyleTableRow& StyleTableEntry(int number)
 {
-    return Table[number < 0 ? 0 : (number >= StyleTableRows ? StyleTableRows - 1 : number)];
+    return StyleTable[number < 0 ? 0 : (number >= StyleTableRows ? StyleTableRows - 1 : number)];
 }

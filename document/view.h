@@ -179,6 +179,7 @@ public:
     static void WireModeEnter();
     static void WireModeLeave();
     void WireFeedback(TDC* dc);
+    void WireFindTargets(long x, long y);
     void MoveButtonDown(long x, long y);
     void MoveMouseMove(long x, long y);
     void MoveButtonUp(long x, long y);

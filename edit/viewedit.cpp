@@ -19,7 +19,7 @@ const unsigned long DesignerBit = 0x40000000ul;
 const unsigned long DeveloperBit = 0x80000000ul;
 const int StatusMask = 5;
 
-RWCString g_lastDevicePath;
+RWCString LastDevicePath;
 
 void Status(const char* text) { SetStatus(1, text, SB_IMAGE_NONE, StatusMask, 0); }
 
@@ -106,18 +106,18 @@ void InsertDevice(QVView& view, const char* path, bool place, long x, long y)
         Status("No Device");
         return;
     }
-    g_lastDevicePath = path;
+    LastDevicePath = path;
     view.EnterPasteMode(device, "add device");
     if (place && GetViewMode() == MODE_PASTE) view.PasteButtonDown(x, y);
 }
 } // namespace
 
-const RWCString& GetLastDevicePath() { return g_lastDevicePath; }
+const RWCString& GetLastDevicePath() { return LastDevicePath; }
 
 void ExitViewCommandLayer()
 {
     QVobjectMenu::DeleteInstance();
-    g_lastDevicePath = RWCString();
+    LastDevicePath = RWCString();
 }
 
 void ResetViewCommandLayer() { ExitViewCommandLayer(); }
@@ -156,12 +156,12 @@ void QVView::InsertDeviceAt(const char* path, long x, long y) { InsertDevice(*th
 
 void QVView::ReinsertLastDevice()
 {
-    if (g_lastDevicePath.isNull()) return;
-    RWCString path = g_lastDevicePath;
+    if (LastDevicePath.isNull()) return;
+    RWCString path = LastDevicePath;
     InsertDevice(*this, path.data(), false, 0, 0);
 }
 
-bool QVView::IsLastDeviceSet() { return !g_lastDevicePath.isNull(); }
+bool QVView::IsLastDeviceSet() { return !LastDevicePath.isNull(); }
 
 bool QVView::ExecuteDeviceLibraryCommand(QVUserCommand& command)
 {

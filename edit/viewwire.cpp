@@ -164,17 +164,18 @@ void QVView::WireButtonDown(long x, long y)
 }
 
 // The nodes under the pointer that the start nodes can be joined to.
-static void WireFindTargets(QVView* view, WireModeData* wiredata, long x, long y)
+void QVView::WireFindTargets(long x, long y)
 {
+    WireModeData* wiredata = static_cast<WireModeData*>(this->wiredata);
     PRECONDITION(wiredata != NULL);
     PRECONDITION(!wiredata->sourcelist.isEmpty());
     if (!wiredata || wiredata->sourcelist.isEmpty()) return;
     WireModeData* data = wiredata;
     data->targets.clear();
     long point[2] = {x, y};
-    QVObject* hit = view->FindVisible(&NotWireHit, point);
+    QVObject* hit = FindVisible(&NotWireHit, point);
     if (!hit) {
-        view->ClearIdObject();
+        ClearIdObject();
         return;
     }
     QVObject* block = nullptr;
@@ -186,7 +187,7 @@ static void WireFindTargets(QVView* view, WireModeData* wiredata, long x, long y
         data->FilterTargets();
     }
     if (data->targets.isEmpty()) {
-        view->ClearIdObject();
+        ClearIdObject();
         return;
     }
     if (data->targets.entries() == 1) {
@@ -204,7 +205,7 @@ static void WireFindTargets(QVView* view, WireModeData* wiredata, long x, long y
             search.right = LONG_MAX;
             search.bottom = b.bottom + 24;
         }
-        view->ForEachVisible(&CollectStripNode, &search);
+        ForEachVisible(&CollectStripNode, &search);
         data->targets.clear();
         for (QVObject* o : search.list) data->targets.append(o);
         data->FilterTargets();
@@ -219,7 +220,7 @@ static void WireFindTargets(QVView* view, WireModeData* wiredata, long x, long y
     } else {
         data->fan = false;
     }
-    if (!data->targets.isEmpty()) view->SetIdObject(data->targets.first());
+    if (!data->targets.isEmpty()) SetIdObject(data->targets.first());
 }
 
 namespace {
@@ -269,7 +270,7 @@ void QVView::WireMouseMove(long x, long y)
     }
     // Every start node was connected meanwhile: nothing left to draw from.
     if (data->sourcelist.isEmpty()) return;
-    WireFindTargets(this, data, x, y);
+    WireFindTargets(x, y);
     if (data->drawn) WireFeedback(nullptr);
     data->lines.clearAndDestroy();
     if (data->targets.isEmpty()) {

@@ -69,6 +69,12 @@ void QVPMDialog::Destroy(int retVal)
     TDialog::Destroy(retVal);
 }
 
+void QVPMDialog::CloseWindow(int retVal)
+{
+    EnableOwners();
+    TDialog::CloseWindow(retVal);
+}
+
 void QVPMDialog::PumpMessages()
 {
     MSG msg;

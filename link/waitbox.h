@@ -11,6 +11,8 @@ public:
 
     // EnableOwners, then the dialog's own destroy.
     void Destroy(int retVal = IDCANCEL) override;
+    // The owners come back before the dialog asks whether it may close.
+    void CloseWindow(int retVal = IDCANCEL) override;
 
     // Dispatches every pending message of the thread, dialog keys first.
     virtual void PumpMessages();

@@ -64,7 +64,7 @@ public:
         default: return QVParentWithNodesObject::GetInfo(code, data);
         }
     }
-    void TraceSignal(TraceInfo* info) override
+    void TraceSignal(TraceWireInfo* info) override
     {
         int in = info->kind ? 1 : 0, out = info->kind ? 3 : 2;
         if (info->state == statestart) {

@@ -67,7 +67,7 @@ protected:
         view->InsertObjects(list);
     }
     // The compile's walk from an input of the destination.
-    int Trace(QVAlgorithmObject* dest, int input, TraceInfo& t, int kind = 0)
+    int Trace(QVAlgorithmObject* dest, int input, TraceWireInfo& t, int kind = 0)
     {
         t.kind = kind;
         t.state = statestart;
@@ -185,7 +185,7 @@ TEST_F(Traces, AlgorithmToAlgorithmAndIntoAnInput)
     Wire(View(), dst->Nodes(0)[1], other->Nodes(0)[0]);
 
     // The first step starts at the input and goes on working.
-    TraceInfo first{};
+    TraceWireInfo first{};
     first.kind = 0;
     first.destalg = dst;
     first.destinput = 0;
@@ -195,14 +195,14 @@ TEST_F(Traces, AlgorithmToAlgorithmAndIntoAnInput)
     EXPECT_EQ(dst->Nodes(0)[0], first.nextobject);
     EXPECT_EQ(dst->GetAlgorithmId(), first.destalgid);
 
-    TraceInfo found{};
+    TraceWireInfo found{};
     EXPECT_EQ(statefound, Trace(dst, 0, found));
     EXPECT_EQ(src, found.sourcealg);
     EXPECT_EQ(1, found.sourceoutput);
     EXPECT_EQ(src->GetAlgorithmId(), found.sourcealgid);
     EXPECT_EQ(src, found.visited.last());
 
-    TraceInfo input{};
+    TraceWireInfo input{};
     EXPECT_EQ(statenosource, Trace(dst, 1, input));
     EXPECT_EQ(nullptr, input.sourcealg);
 }
@@ -214,7 +214,7 @@ TEST_F(Traces, SetStepsMapChannels)
     out->SetIds(7, 0, 0);
     Insert({out, in});
     // Entering at the 5th audio output: channel 3, internal node 1.
-    TraceInfo t{};
+    TraceWireInfo t{};
     t.state = stateworking;
     t.currobject = out;
     t.lastobject = out->Nodes(2)[4];
@@ -225,7 +225,7 @@ TEST_F(Traces, SetStepsMapChannels)
     EXPECT_EQ(out->GetSetId(), t.sourcesetid);
     EXPECT_EQ(out, t.visited.last());
     // Leaving through internal input node 2 in channel 3: the 6th input.
-    TraceInfo u{};
+    TraceWireInfo u{};
     u.state = stateworking;
     u.currobject = in;
     u.lastobject = Inner(in->GetChildView(), 2, true);
@@ -244,7 +244,7 @@ TEST_F(Traces, SetStepsMapChannels)
     const Bad bad[] = {{Inner(in->GetChildView(), 1, true), 0}, {Inner(in->GetChildView(), 1, true), 5},
                        {in->Nodes(0)[0], 1}, {out->Nodes(2)[0], 1}};
     for (const Bad& b : bad) {
-        TraceInfo v{};
+        TraceWireInfo v{};
         v.state = stateworking;
         v.currobject = in;
         v.lastobject = b.last;
@@ -270,7 +270,7 @@ TEST_F(Traces, ThroughASetAndThroughNestedSets)
     Wire(View(), src->Nodes(2)[0], plain->Nodes(0)[1]);
     Wire(plain->GetChildView(), Inner(plain->GetChildView(), 1, true), Inner(plain->GetChildView(), 1, false));
     Wire(View(), plain->Nodes(2)[1], dst2->Nodes(0)[0]);
-    TraceInfo through{};
+    TraceWireInfo through{};
     EXPECT_EQ(statefound, Trace(dst2, 0, through));
     EXPECT_EQ(src, through.sourcealg);
 
@@ -282,7 +282,7 @@ TEST_F(Traces, ThroughASetAndThroughNestedSets)
     Wire(ic, Inner(ic, 1, true), Inner(ic, 1, false));
     Wire(oc, inner->Nodes(2)[0], Inner(oc, 1, false));
     Wire(View(), outer->Nodes(2)[0], dst->Nodes(0)[0]);
-    TraceInfo t{};
+    TraceWireInfo t{};
     EXPECT_EQ(statenosource, Trace(dst, 0, t));
     EXPECT_TRUE(t.visited.contains(inner));
 }

@@ -82,9 +82,9 @@ protected:
         n->SetNodeNumber(number);
     }
     // One step of a trace arriving at the object from the last one.
-    static TraceInfo Step(QVObject* object, QVObject* from, std::vector<QVObject*> visited = {})
+    static TraceWireInfo Step(QVObject* object, QVObject* from, std::vector<QVObject*> visited = {})
     {
-        TraceInfo t{};
+        TraceWireInfo t{};
         t.state = stateworking;
         t.currobject = object;
         t.lastobject = from;
@@ -289,13 +289,13 @@ TEST_F(Nodes, TraceStepsOfTheExternalNode)
         {blockIn, &other, statenosource, nullptr},
     };
     for (Case& k : cases) {
-        TraceInfo t = Step(k.node, k.from);
+        TraceWireInfo t = Step(k.node, k.from);
         EXPECT_EQ(k.state, t.state) << (&k - cases);
         EXPECT_EQ(k.next, t.nextobject) << (&k - cases);
         EXPECT_TRUE(t.visited.contains(k.node));
     }
     EXPECT_EQ(stateloop, Step(blockIn, w, {blockIn}).state);
-    TraceInfo bad{};
+    TraceWireInfo bad{};
     bad.state = stateworking;
     bad.currobject = w;
     bad.lastobject = w;
@@ -320,7 +320,7 @@ TEST_F(Nodes, TraceStepsOfTheInternalNode)
         {in, &other, statenosource, nullptr},
     };
     for (Case& k : cases) {
-        TraceInfo t = Step(k.node, k.from);
+        TraceWireInfo t = Step(k.node, k.from);
         EXPECT_EQ(k.state, t.state) << (&k - cases);
         EXPECT_EQ(k.next, t.nextobject) << (&k - cases);
     }
@@ -339,7 +339,7 @@ TEST_F(Nodes, TraceLeavesAVirtualSetsChildViewThroughTheSet)
     QVObjectList list = ListOf({n});
     child.InsertObjects(list);
     QVWireObject w(1, 9);
-    TraceInfo t = Step(n, &w);
+    TraceWireInfo t = Step(n, &w);
     EXPECT_EQ(stateworking, t.state);
     EXPECT_EQ(&set, t.nextobject);
 }

@@ -280,7 +280,7 @@ TEST_F(Wires, TraceStepsAndColourFlags)
     for (const Case& k : cases) {
         QVWireObject* w = Add(new QVWireObject(k.start, 2));
         w->SetColor(k.colour);
-        TraceInfo t{};
+        TraceWireInfo t{};
         t.state = stateworking;
         t.currobject = w;
         t.lastobject = k.from;
@@ -293,7 +293,7 @@ TEST_F(Wires, TraceStepsAndColourFlags)
         delete w;
     }
     QVWireObject* w = Add(new QVWireObject(1, 2));
-    TraceInfo loop{};
+    TraceWireInfo loop{};
     loop.state = stateworking;
     loop.currobject = w;
     loop.lastobject = a;
@@ -302,7 +302,7 @@ TEST_F(Wires, TraceStepsAndColourFlags)
     EXPECT_EQ(stateloop, loop.state);
     // The last node is neither end.
     QVInternalNodeObject* c = NodeAt(QVInternalNodeObject::CreateAudioInput(), 3, 300, 80);
-    TraceInfo neither{};
+    TraceWireInfo neither{};
     neither.state = stateworking;
     neither.currobject = w;
     neither.lastobject = c;
