@@ -5,6 +5,7 @@
 #include "link/dpulink.h"
 #include "link/dpustub.h"
 #include "link/winhelp.h"
+#include "platform/tapp.h"
 #include "qv/qverror.h"
 #include "qv/winfuncs.h"
 #include <cstdio>
@@ -62,8 +63,17 @@ unsigned long PreferencesDialog::SetCycleWait(unsigned long ms)
 void PreferencesDialog::SetupWindow()
 {
     QVcursorWait wait;
+    ending = false;
     TDialog::SetupWindow();
 }
+
+void PreferencesDialog::Destroy(int retVal)
+{
+    ending = true;
+    TDialog::Destroy(retVal);
+}
+
+bool PreferencesDialog::Going() const { return !HWindow || ending || TApplication::HasSuspendedThrow(); }
 
 int PreferencesDialog::Request(uint32_t device, uint32_t command, uint32_t inLength, const void* in,
                                uint32_t outLength, void* out, uint32_t* returned)
@@ -206,7 +216,7 @@ bool PreferencesDialog::Wait(unsigned long ms)
 {
     DWORD start = ::GetTickCount();
     while (::GetTickCount() - start < ms) {
-        if (!HWindow || !::IsWindowVisible(HWindow)) return false;
+        if (Going()) return false;
         try {
             if (!ProcessOneMessage()) {
                 DWORD spent = ::GetTickCount() - start;
@@ -218,7 +228,7 @@ bool PreferencesDialog::Wait(unsigned long ms)
             return false;
         }
     }
-    return HWindow && ::IsWindowVisible(HWindow);
+    return !Going();
 }
 
 void PreferencesDialog::CmConnectORama()

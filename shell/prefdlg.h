@@ -23,6 +23,9 @@ public:
     // The endurance loop's wait (2000 ms); answers the one before.
     static unsigned long SetCycleWait(unsigned long ms);
 
+    // Marks the dialog as going, so that the endurance loop stops.
+    void Destroy(int retVal = IDCANCEL) override;
+
 protected:
     void SetupWindow() override;
     void CmFileTransfer(UINT id);
@@ -44,8 +47,13 @@ protected:
     // Handles messages one at a time until the time has passed; false once
     // the dialog is going.
     bool Wait(unsigned long ms);
+    // Closed, closing, or a handler's throw waiting to end the dialog.
+    bool Going() const;
 
     DpuLink* link;
+    // Set once the dialog is being closed: a modal one stays until the
+    // loop returns, and hidden does not mean going (a minimized owner hides it).
+    bool ending = false;
 
     DECLARE_RESPONSE_TABLE(PreferencesDialog);
 };

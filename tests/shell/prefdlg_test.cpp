@@ -196,6 +196,52 @@ TEST_F(DebugTools, ConnectORamaWithoutACompiledCinemaConfigurationDoesNothing)
     EXPECT_TRUE(testenv::MessageBoxes().empty());
 }
 
+namespace {
+// The endurance loop's wait, reached directly.
+class WaitingDialog : public PreferencesDialog {
+public:
+    explicit WaitingDialog(DpuLink* link) : PreferencesDialog(nullptr, link) {}
+    using PreferencesDialog::Wait;
+};
+} // namespace
+
+TEST_F(DebugTools, TheEnduranceWaitGoesOnWhileTheProgramIsMinimizedAndEndsWithTheDialog)
+{
+    HWND owner = ::CreateWindowExA(0, "STATIC", "owner", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                   nullptr, ::GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(owner);
+    WaitingDialog waiting(link);
+    ASSERT_TRUE(waiting.Create());
+    ::SetWindowLongPtrA(waiting.HWindow, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    ::ShowWindow(waiting.HWindow, SW_SHOW);
+    EXPECT_TRUE(waiting.Wait(30));
+    // A minimized owner hides the dialog; the loop keeps running.
+    ::SendMessageA(owner, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(::IsIconic(owner));
+    EXPECT_TRUE(waiting.Wait(30));
+    ::ShowWindow(owner, SW_RESTORE);
+    waiting.Destroy();
+    ::DestroyWindow(owner);
+
+    // Cancel pressed during a wait of the modal dialog ends the wait at once,
+    // though the window stays until the loop returns.
+    WaitingDialog modal(link);
+    bool waited = true;
+    DWORD spent = 0;
+    testenv::DialogScript script;
+    script.On("Preferences", [&](HWND d) {
+        ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        DWORD start = ::GetTickCount();
+        waited = modal.Wait(10000);
+        spent = ::GetTickCount() - start;
+        return true;
+    });
+    EXPECT_EQ(IDCANCEL, modal.Execute());
+    EXPECT_TRUE(script.Done());
+    EXPECT_FALSE(waited);
+    EXPECT_LT(spent, 5000u);
+}
+
 TEST(CinemaFrame, DebugToolsAreEnabledForEveryUserAndOpenOverTheFrame)
 {
     QVFrameWindow* frame = testenv::OpenTestFrame("C:\\Tolmir\\zt500.exe");
