@@ -271,7 +271,7 @@ public:
     void RemoveInsertedObject(QVObjectList& list, int flags);
     void SwapReplacedObject(QVObjectList& removeList, QVObjectList& insertList, int flags);
 
-    // Align and pack (edit/viewalgn.cpp).
+    // Align and pack (edit/viewalin.cpp).
     void RestoreAlignedPositions(RWTPtrSlist<UndoAlignItem>& items, int mode);
 
     // Edit-mode moving (edit/viewmove.cpp).

@@ -2,7 +2,6 @@
 #include "link/shellsvc.h"
 #include "platform/seams.h"
 #include "qv/qvassert.h"
-#include <sstream>
 
 namespace {
 QVprofiler* g_current = nullptr;
@@ -19,14 +18,6 @@ void ProfileStart(const char* name)
 void ProfileStop()
 {
     if (g_current) g_current->Stop();
-}
-
-RWCString StrVal(unsigned long number)
-{
-    std::ostringstream s;
-    s << number;
-    POSTCONDITION(s.good());
-    return RWCString(s.str());
 }
 
 QVprofiler::QVprofiler(const char* n) : name(n ? n : ""), stack(), top(-1), overflow(0)

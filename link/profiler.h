@@ -3,6 +3,7 @@
 // when the profiler goes. Nothing in the program starts one; a developer
 // makes a profiler and brackets code with ProfileStart and ProfileStop.
 #pragma once
+#include "qv/qvstrval.h"
 #include "platform/rwstring.h"
 #include <cstdint>
 #include <utility>
@@ -57,5 +58,3 @@ QVprofiler* CurrentProfiler();
 void ProfileStart(const char* name);
 void ProfileStop();
 
-// The number as decimal text.
-RWCString StrVal(unsigned long number);

@@ -1,7 +1,7 @@
 // Align and pack: the reference box, packing edge to edge, groups as one box,
 // equal boxes in creation order, the enabler and the undo.
 #include "edit/modetest.h"
-#include "edit/viewalgn.h"
+#include "edit/viewalin.h"
 
 using namespace modetest;
 using viewtest::Item;

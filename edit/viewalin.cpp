@@ -1,4 +1,4 @@
-#include "edit/viewalgn.h"
+#include "edit/viewalin.h"
 #include "document/object.h"
 #include "document/viewmode.h"
 #include "qv/qvassert.h"
