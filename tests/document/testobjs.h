@@ -3,8 +3,10 @@
 // between two node ids.
 #pragma once
 #include "document/contable.h"
+#include "document/objalg.h"
 #include "document/objrect.h"
 #include "document/qvcolect.h"
+#include "document/qvwfile.h"
 #include "document/view.h"
 #include <sstream>
 #include <string>
@@ -279,6 +281,18 @@ inline QVObjectList ListOf(std::initializer_list<QVObject*> objects)
     QVObjectList list;
     for (QVObject* o : objects) list.append(o);
     return list;
+}
+
+// A view file that compiles: one "GAIN" algorithm.
+inline bool WriteGainView(const std::string& path)
+{
+    QVView view;
+    QVAlgorithmObject* gain = new QVAlgorithmObject;
+    gain->SetIds(0, 0, 1);
+    gain->SetAlgorithmText("GAIN");
+    QVObjectList list = ListOf({gain});
+    view.InsertObjects(list);
+    return SaveViewFile(path.c_str(), &view, nullptr);
 }
 
 } // namespace viewtest

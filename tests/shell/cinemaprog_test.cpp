@@ -25,18 +25,6 @@ using programproc::Boxes;
 using programproc::Process;
 using programproc::Shows;
 
-// A configuration that compiles: one algorithm.
-void WriteDesign(const std::string& path)
-{
-    QVView view;
-    QVAlgorithmObject* gain = new QVAlgorithmObject;
-    gain->SetIds(0, 0, 1);
-    gain->SetAlgorithmText("GAIN");
-    QVObjectList list = viewtest::ListOf({gain});
-    view.InsertObjects(list);
-    ASSERT_TRUE(SaveViewFile(path.c_str(), &view, nullptr));
-}
-
 // The simulated processors' state as the first copy's server reports it.
 std::string SovaReport(QVdpuVirtual& client)
 {
@@ -73,12 +61,12 @@ TEST(CinemaProgram, ASecondCopyHandsItsFilesToTheFirstAndEndsWithZero)
     std::string system = dir.file("System\\");
     ASSERT_TRUE(::CreateDirectoryA(system.c_str(), nullptr));
     ::CreateDirectoryA(dir.file("User Files").c_str(), nullptr);
-    WriteDesign(system + "ZT500.cfg");
+    ASSERT_TRUE(viewtest::WriteGainView(system + "ZT500.cfg"));
     testenv::WriteFile(system + "ZT500.00p", "0x00000101 100 \n");
     testenv::WriteFile(system + "ZT500.01s", "0x00000101 100 \n");
     ASSERT_TRUE(SaveScreenSettingsArchive((system + "ZT500.cfg").c_str(), (system + "ZT500.def").c_str()));
     std::string handed = dir.file("handed.cfg");
-    WriteDesign(handed);
+    ASSERT_TRUE(viewtest::WriteGainView(handed));
 
     Process first;
     // Without save prompts, so that the close asks nothing.

@@ -212,21 +212,15 @@ struct Watch {
     }
 };
 
-// A view that compiles: one algorithm.
-void WriteDesign(const std::string& path)
+// The design saved, then stored on the processor as its saved package.
+bool StoreOnProcessor(Engine& engine, const std::string& path)
 {
-    QVView view;
-    QVAlgorithmObject* gain = new QVAlgorithmObject;
-    gain->SetIds(0, 0, 1);
-    gain->SetAlgorithmText("GAIN");
-    QVObjectList list = viewtest::ListOf({gain});
-    view.InsertObjects(list);
-    SaveViewFile(path.c_str(), &view, nullptr);
+    return viewtest::WriteGainView(path) && engine.Sova().ApplyAll("COM1SavedView=" + path).empty();
 }
 
 QVConfigVextal* OpenView(const std::string& path)
 {
-    WriteDesign(path);
+    viewtest::WriteGainView(path);
     return dynamic_cast<QVConfigVextal*>(OpenConfiguration(path.c_str()));
 }
 
@@ -347,8 +341,7 @@ TEST_F(FrameV, NothingOpenAndASavedPackageUploadsWithoutADialog)
 {
     testenv::TempDir dir;
     std::string saved = dir.file("Saved.qvw");
-    WriteDesign(saved);
-    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    ASSERT_TRUE(StoreOnProcessor(engine, saved));
     unsigned history = FileHistoryCount();
     Watch watch;
     testenv::DialogScript script({"Connect To Processor"});
@@ -376,8 +369,7 @@ TEST_F(FrameV, AChangedProcessorAsksBeforeTheUploadAndACancelEndsQuietly)
 {
     testenv::TempDir dir;
     std::string saved = dir.file("Saved.qvw");
-    WriteDesign(saved);
-    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    ASSERT_TRUE(StoreOnProcessor(engine, saved));
     // What runs now differs from what was saved.
     SovaConnect(link, "COM1");
     SovaSetSystemChanged(link, true);
@@ -473,8 +465,7 @@ TEST_F(FrameV, TheDialogDownloadsTheViewChosenInTheListOverTheSavedPackage)
 {
     testenv::TempDir dir;
     std::string saved = dir.file("Saved.qvw");
-    WriteDesign(saved);
-    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    ASSERT_TRUE(StoreOnProcessor(engine, saved));
     QVConfigVextal* first = OpenView(dir.file("First.qvw"));
     QVConfigVextal* second = OpenView(dir.file("Second.qvw"));
     ASSERT_TRUE(first && second);
@@ -584,8 +575,7 @@ TEST_F(FrameV, AnUploadedPackageWithoutAViewEndsQuietlyWithTheLinkClosed)
 {
     testenv::TempDir dir;
     std::string saved = dir.file("Saved.qvw");
-    WriteDesign(saved);
-    ASSERT_EQ("", engine.Sova().ApplyAll("COM1SavedView=" + saved));
+    ASSERT_TRUE(StoreOnProcessor(engine, saved));
     // The saved file replaced by a package of presets alone.
     testenv::WriteFile(dir.file("Saved.00p"), "preset");
     std::string package = dir.file("Presets.pak");

@@ -3,6 +3,7 @@
 // second copy, and what a clean close leaves in the profile.
 #include "document/qvwfile.h"
 #include "document/view.h"
+#include "support/programproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -10,67 +11,9 @@
 #include <vector>
 #include "testpaths.h"
 
-namespace {
-struct Process {
-    PROCESS_INFORMATION pi = {};
-    bool Start(const std::string& exe, const std::string& args, const std::string& dir)
-    {
-        std::string cmd = "\"" + exe + "\" " + args;
-        STARTUPINFOA si = {sizeof si};
-        return ::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
-    }
-    int Wait(DWORD ms)
-    {
-        if (::WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<int>(code);
-    }
-    ~Process()
-    {
-        if (pi.hProcess) {
-            if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 9);
-            ::CloseHandle(pi.hProcess);
-            ::CloseHandle(pi.hThread);
-        }
-    }
-};
-
-HWND FrameOf(const Process& p)
-{
-    HWND h = nullptr;
-    testenv::PumpUntil([&] {
-        for (h = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr); h;
-             h = ::FindWindowExA(nullptr, h, "QVFrameWindow_Vextal_1.3", nullptr)) {
-            DWORD pid = 0;
-            ::GetWindowThreadProcessId(h, &pid);
-            if (pid == p.pi.dwProcessId) return true;
-        }
-        return false;
-    }, 20000);
-    return h;
-}
-
-// The titles of the frame's document windows.
-std::vector<std::string> Documents(HWND frame)
-{
-    std::vector<std::string> titles;
-    HWND client = ::FindWindowExA(frame, nullptr, "MDICLIENT", nullptr);
-    for (HWND c = client ? ::GetWindow(client, GW_CHILD) : nullptr; c; c = ::GetWindow(c, GW_HWNDNEXT)) {
-        char text[MAX_PATH] = "";
-        ::GetWindowTextA(c, text, sizeof text);
-        titles.push_back(text);
-    }
-    return titles;
-}
-
-bool Shows(HWND frame, const std::string& part)
-{
-    for (const std::string& t : Documents(frame))
-        if (t.find(part) != std::string::npos) return true;
-    return false;
-}
-} // namespace
+using programproc::FrameOf;
+using programproc::Process;
+using programproc::Shows;
 
 TEST(WholeProgram, OpensItsViewsAndWritesItsPlaceWhenItClosesCleanly)
 {

@@ -17,6 +17,7 @@
 #include "link/qvglobal.h"
 #include "qv/dpuclnt.h"
 #include "qv/qvini.h"
+#include "support/programproc.h"
 #include "support/serverproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -49,30 +50,6 @@ std::string Built()
 }
 
 // ---------------------------------------------------------------- the process
-
-struct Program {
-    PROCESS_INFORMATION pi = {};
-    bool Start(const std::string& exe, const std::string& dir)
-    {
-        std::string cmd = "\"" + exe + "\"";
-        STARTUPINFOA si = {sizeof si};
-        return ::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
-    }
-    bool Exited(DWORD ms, DWORD& code)
-    {
-        if (!testenv::PumpUntil([&] { return ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0; }, ms))
-            return false;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        return true;
-    }
-    ~Program()
-    {
-        if (!pi.hProcess) return;
-        if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 9);
-        ::CloseHandle(pi.hProcess);
-        ::CloseHandle(pi.hThread);
-    }
-};
 
 DWORD ProcessOf(HWND w)
 {
@@ -512,8 +489,8 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
     ASSERT_LT(expected, 32767);
     const unsigned long id = MakeControlId(0, 0, Gain, Level);
 
-    Program program;
-    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), dir.path()));
+    programproc::Process program;
+    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "", dir.path()));
     ASSERT_TRUE(testenv::PumpUntil([&] {
         return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
     }, Long));
@@ -600,9 +577,9 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
 
     reader.reset();
     ::PostMessageA(frame, WM_CLOSE, 0, 0);
-    DWORD code = 99;
-    EXPECT_TRUE(program.Exited(Long, code));
-    EXPECT_EQ(0u, code);
+    int code = 99;
+    EXPECT_TRUE(testenv::PumpUntil([&] { return (code = program.Wait(0)) != -1; }, Long));
+    EXPECT_EQ(0, code);
     EXPECT_EQ(saved, testenv::ReadFile(path));
     serverproc::StopServer(0);
 }

@@ -3,6 +3,7 @@
 #include "document/qvwfile.h"
 #include "document/view.h"
 #include "qv/qvini.h"
+#include "support/programproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -14,31 +15,7 @@
 #endif
 
 namespace {
-struct Process {
-    PROCESS_INFORMATION pi = {};
-    bool Start(const std::string& exe, const std::string& args, const std::string& dir)
-    {
-        std::string cmd = "\"" + exe + "\" " + args;
-        STARTUPINFOA si = {sizeof si};
-        return ::CreateProcessA(exe.c_str(), &cmd[0], nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi);
-    }
-    // Exit code, or -1 when it did not end in time.
-    int Wait(DWORD ms)
-    {
-        if (::WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0) return -1;
-        DWORD code = 0;
-        ::GetExitCodeProcess(pi.hProcess, &code);
-        return static_cast<int>(code);
-    }
-    ~Process()
-    {
-        if (pi.hProcess) {
-            if (::WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) ::TerminateProcess(pi.hProcess, 9);
-            ::CloseHandle(pi.hProcess);
-            ::CloseHandle(pi.hThread);
-        }
-    }
-};
+using programproc::Process;
 
 struct FoundBox { DWORD pid; HWND box; };
 BOOL CALLBACK FindBox(HWND h, LPARAM lp)
@@ -86,20 +63,7 @@ protected:
     }
     std::string Exe(const char* name) { return dir.file(name); }
     // The frame of that process (other tests may show frames of their own).
-    HWND WaitForFrame(const Process& p)
-    {
-        HWND h = nullptr;
-        testenv::PumpUntil([&] {
-            for (h = ::FindWindowA("QVFrameWindow_Vextal_1.3", nullptr); h;
-                 h = ::FindWindowExA(nullptr, h, "QVFrameWindow_Vextal_1.3", nullptr)) {
-                DWORD pid = 0;
-                ::GetWindowThreadProcessId(h, &pid);
-                if (pid == p.pi.dwProcessId) return true;
-            }
-            return false;
-        }, 15000);
-        return h;
-    }
+    HWND WaitForFrame(const Process& p) { return programproc::FrameOf(p, 15000); }
     testenv::TempDir dir;
 };
 } // namespace
