@@ -299,16 +299,11 @@ void DpuSovaSim::Load(int port)
 {
     char name[16];
     std::snprintf(name, sizeof name, "port%d.flash", port);
-    FILE* f = std::fopen((folder + name).c_str(), "rb");
-    if (!f) return;
+    std::string content;
+    if (!ReadWhole(folder + name, content)) return;
     Processor& p = proc[port];
     p.files.clear();
     p.boot = Installed();
-    std::string content;
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, got);
-    std::fclose(f);
     std::istringstream is(content);
     std::string line;
     while (std::getline(is, line)) {
@@ -517,13 +512,8 @@ int DpuSovaSim::ProcessorRequest(uint32_t command, uint32_t inLength, const uint
             return BadRecord;
         std::string host(reinterpret_cast<const char*>(in)), name(reinterpret_cast<const char*>(in + TextField));
         if (command == 9) {
-            FILE* f = std::fopen(host.c_str(), "rb");
-            if (!f) return result(HostFileNotFound);
             std::string bytes;
-            char buffer[4096];
-            size_t got;
-            while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
-            std::fclose(f);
+            if (!ReadWhole(host, bytes)) return result(HostFileNotFound);
             auto old = c->files.find(name);
             uint32_t used = FlashUsed(*c) - (old != c->files.end() ? static_cast<uint32_t>(old->second.bytes.size()) : 0);
             if (used + bytes.size() > c->flashCapacity) return result(NoSpace);
