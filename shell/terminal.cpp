@@ -583,11 +583,27 @@ void QVTerminalWindow::AdjustScroller()
     rangeY = ry > 0 ? ry : 0;
     if (scrollX > rangeX) scrollX = rangeX;
     if (scrollY > rangeY) scrollY = rangeY;
-    ::SetScrollRange(HWindow, SB_HORZ, 0, rangeX, FALSE);
-    ::SetScrollPos(HWindow, SB_HORZ, scrollX, TRUE);
-    ::SetScrollRange(HWindow, SB_VERT, 0, rangeY, FALSE);
-    ::SetScrollPos(HWindow, SB_VERT, scrollY, TRUE);
+    // Drawing a bar at once costs a round trip to the display for every piece
+    // of text that arrives; the bars are drawn with the next paint instead.
+    bool changed = SetBar(SB_HORZ, rangeX, scrollX);
+    changed = SetBar(SB_VERT, rangeY, scrollY) || changed;
+    if (changed) ::RedrawWindow(HWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     --adjusting;
+}
+
+bool QVTerminalWindow::SetBar(int bar, int range, int pos)
+{
+    SCROLLINFO now = {};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_RANGE | SIF_POS;
+    if (::GetScrollInfo(HWindow, bar, &now) && now.nMin == 0 && now.nMax == range && now.nPos == pos) return false;
+    SCROLLINFO want = {};
+    want.cbSize = sizeof want;
+    want.fMask = SIF_RANGE | SIF_POS;
+    want.nMax = range;
+    want.nPos = pos;
+    ::SetScrollInfo(HWindow, bar, &want, FALSE);
+    return true;
 }
 
 void QVTerminalWindow::ScrollTo(int x, int y)

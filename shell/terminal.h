@@ -141,6 +141,7 @@ private:
     void MakeFont();
     void ComputeMetrics();
     void AdjustScroller();
+    bool SetBar(int bar, int range, int pos);
     void FollowEnd();
     void CmClearBuffer();
     void CmLogToFile();
