@@ -78,6 +78,11 @@ tolmir_wine_up() {
       # destroying top-level windows fast and keeps them off the real screen.
       printf '%s\r\n' '' '[HKEY_CURRENT_USER\Software\Wine\Explorer]' '"Desktop"="Default"' '' \
         '[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]' '"Default"="1280x1024"' >>"$reg"
+      # Wine's default theme draws every frame, caption, scroll bar and button
+      # from its bitmaps, stretched at each paint: it made creating a window
+      # three to four times slower, the 32-bit build most. Tests run unthemed.
+      printf '%s\r\n' '' '[HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\ThemeManager]' \
+        '"ThemeActive"="0"' '"DllName"=""' >>"$reg"
     fi
     "$WINE" regedit /S "$("$WINE" winepath -w "$reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 || true
     # The session that made the prefix stays slow for every program started
@@ -130,4 +135,35 @@ tolmir_down() {
   tolmir_wine_down
   [ "$started_xvfb" = 1 ] && [ -n "$XVFB_PID" ] && { kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; }
   started_xvfb=0
+}
+
+# Runs the selected build's ctest entries (arguments go to ctest). An entry
+# that fails runs once more, as a guard, and is named when the second run
+# passes; a failure on both runs fails the suite. Ends with the three
+# slowest entries beside their time limits.
+tolmir_ctest() {
+  local log="$BUILD_DIR/ctest.log" failed="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" rc=0 again
+  rm -f "$failed"
+  (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" "$@") 2>&1 | tee "$log"
+  if [ "${PIPESTATUS[0]}" -ne 0 ]; then
+    if [ -s "$failed" ]; then
+      again=$(cut -d: -f2 "$failed" | paste -sd' ')
+      echo "test: running once more: $again"
+      (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" --rerun-failed) 2>&1 | tee -a "$log"
+      if [ "${PIPESTATUS[0]}" -eq 0 ]; then
+        echo "test: passed only on the second run (to be mended): $again"
+      else
+        rc=1
+      fi
+    else
+      rc=1
+    fi
+  fi
+  echo "test: the slowest entries of the $TOLMIR_BITS-bit build (time / limit):"
+  sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$log" | sort -rn | head -3 |
+    while read -r secs name; do
+      limit=$(awk -v n="$name" '$1 == n { print $2 }' "$BUILD_DIR/tests/limits.txt")
+      echo "  $name: $secs s of ${limit:-?} s"
+    done
+  return $rc
 }

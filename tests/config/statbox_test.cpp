@@ -7,6 +7,7 @@
 #include "shell/user.h"
 #include "support/mainframe.h"
 #include "support/users.h"
+#include <algorithm>
 
 using namespace cfgengine;
 using namespace compobjs;
@@ -55,24 +56,37 @@ struct Presser {
         bool okVisible, cancelVisible;
     };
     static std::vector<Seen> seen;
+    // The boxes pressed and still there: a pressed box can stay on screen
+    // for a while after its press is handled, and is not seen twice.
+    static std::vector<HWND> pressed;
     static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD)
     {
+        pressed.erase(std::remove_if(pressed.begin(), pressed.end(), [](HWND h) { return !::IsWindow(h); }),
+                      pressed.end());
         const struct { const char* title; int button; } boxes[] = {
             {"Compiling Configuration", IDOK}, {"Compile Results", IDOK}, {"Hardware Failure!", 101}};
         for (const auto& b : boxes) {
             HWND h = testenv::FindOwnWindow(b.title);
             if (!h || !::IsWindowVisible(h)) continue;
+            if (std::find(pressed.begin(), pressed.end(), h) != pressed.end()) continue;
             // Each box is pressed once it waits for its button.
             if (b.button == IDOK && !Visible(h, IDOK)) continue;
             seen.push_back(Seen{b.title, Item(h, 100), Item(h, 101), Visible(h, IDOK), Visible(h, IDCANCEL)});
+            pressed.push_back(h);
             Press(h, b.button);
         }
     }
-    Presser() { seen.clear(); timer = ::SetTimer(nullptr, 0, 30, &Tick); }
+    Presser()
+    {
+        seen.clear();
+        pressed.clear();
+        timer = ::SetTimer(nullptr, 0, 30, &Tick);
+    }
     ~Presser() { ::KillTimer(nullptr, timer); }
     UINT_PTR timer;
 };
 std::vector<Presser::Seen> Presser::seen;
+std::vector<HWND> Presser::pressed;
 
 class StatusBox : public CompileFixture {
 protected:

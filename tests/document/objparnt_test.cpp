@@ -116,6 +116,9 @@ TPoint TopLeft(QVObject* o) { return TPoint(o->GetBounds().left, o->GetBounds().
 
 class ParentObjects : public ::testing::Test {
 protected:
+    // A block's child view is read back through the view's class, which the
+    // program registers with its mode table.
+    void SetUp() override { viewtest::RegisterTestClasses(); }
     painttest::ObjectModules modules;
 };
 

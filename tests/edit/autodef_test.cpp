@@ -34,6 +34,31 @@ protected:
         return {Label(library, 0, 1000, 30, 10, 901), Label("DefaultCategory=\"Amps\"", 40, 1000, 30, 10, 902),
                 Label("DefaultRelease=\"r1\"", 80, 1000, 30, 10, 903)};
     }
+    // A case's objects in the view of one configuration: saved and opened
+    // in its window for the first case, put in place of the last case's
+    // objects for the others. The run is the same.
+    QVView* CaseView(const std::vector<QVObject*>& objects, bool first, const std::string& name)
+    {
+        QVObjectList list;
+        for (QVObject* o : objects) list.append(o);
+        if (!first && caseView) {
+            QVObjectList old;
+            for (QVObject* o : caseView->Objects()) old.append(o);
+            caseView->ClearSelection();
+            caseView->RemoveObjects(old);
+            old.clearAndDestroy();
+            caseView->InsertObjects(list);
+            return caseView;
+        }
+        QVView v;
+        v.InsertObjects(list);
+        std::string path = views.file(name);
+        EXPECT_TRUE(SaveViewFile(path.c_str(), &v, nullptr));
+        QVConfig* config = OpenConfiguration(path.c_str());
+        caseView = config ? config->GetView() : nullptr;
+        return caseView;
+    }
+    QVView* caseView = nullptr;
     QVView* OpenWithDefaults(std::initializer_list<QVObject*> objects, const char* library = "DefaultLibrary=\"Main\"")
     {
         std::vector<QVObject*> all(Defaults(library));
@@ -131,15 +156,8 @@ TEST_F(AutoDefine, ErrorsNameTheCulpritAndSelectIt)
             delete all.front();
             all.erase(all.begin());
         }
-        QVView v;
-        QVObjectList list;
-        for (QVObject* o : all) list.append(o);
-        v.InsertObjects(list);
-        std::string path = views.file(std::string("case") + std::to_string(&c - &cases[0]) + ".qvw");
-        ASSERT_TRUE(SaveViewFile(path.c_str(), &v, nullptr));
-        QVConfig* config = OpenConfiguration(path.c_str());
-        ASSERT_NE(nullptr, config);
-        QVView* view = config->GetView();
+        QVView* view = CaseView(all, &c == &cases[0], std::string("case") + std::to_string(&c - &cases[0]) + ".qvw");
+        ASSERT_NE(nullptr, view);
         ExpectError(view, c.error);
         QVObject* culprit = Find(view, c.culprit);
         ASSERT_NE(nullptr, culprit) << c.error;
@@ -205,22 +223,14 @@ TEST_F(AutoDefine, UnsafeValuesWriteNothing)
                 Block(r == "name" ? value : "Amp", 0, 0, 1)};
             if (r == "DefaultSubCategory")
                 objects.push_back(Label(("DefaultSubCategory=\"" + std::string(value) + "\"").c_str(), 120, 1000, 30, 10, 904));
-            QVView v;
-            QVObjectList list;
-            for (QVObject* o : objects) list.append(o);
-            v.InsertObjects(list);
-            std::string path = views.file("unsafe" + std::to_string(n++) + ".qvw");
-            ASSERT_TRUE(SaveViewFile(path.c_str(), &v, nullptr));
-            QVConfig* config = OpenConfiguration(path.c_str());
-            ASSERT_NE(nullptr, config);
-            QVView* view = config->GetView();
+            QVView* view = CaseView(objects, n == 0, "unsafe" + std::to_string(n) + ".qvw");
+            ++n;
+            ASSERT_NE(nullptr, view);
             std::string shown = value;
             if (r == "DefaultRelease") for (char& c : shown) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
             ExpectError(view, "not a valid file name: " + shown);
             EXPECT_TRUE(view->Selection().contains(Find(view, r == "name" ? value : "Amp"))) << role << " " << value;
             EXPECT_TRUE(Files().empty()) << role << " " << value;
-            config->CloseWindow();
-            TApplication::DeleteCondemned();
         }
     // Nothing beside the program folder either.
     EXPECT_FALSE(testenv::Exists(program.path() + "..\\x"));

@@ -23,6 +23,7 @@
 #include "shell/statbar.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
+#include "support/users.h"
 #include <gtest/gtest.h>
 #include <initializer_list>
 #include <string>
@@ -96,6 +97,8 @@ protected:
         frame = testenv::OpenTestFrame();
         seam::SetProgramFolder(program.path());
         testenv::ClearMessageBoxes();
+        // A closing view asks no questions of a user who may save it.
+        testenv::LogOnLevel(4);
     }
     void TearDown() override
     {

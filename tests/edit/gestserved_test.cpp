@@ -10,6 +10,7 @@
 #include "link/dpustub.h"
 #include "platform/seams.h"
 #include "support/serverproc.h"
+#include <functional>
 
 using namespace wintest;
 
@@ -44,51 +45,6 @@ DpuLink* LinkB()
     DpuLink *a, *b;
     GetDpuLinks(a, b);
     return b;
-}
-
-void Send(INPUT& in) { ::SendInput(1, &in, sizeof in); }
-
-void MouseTo(const TPoint& screen)
-{
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
-    in.mi.dx = static_cast<LONG>((screen.x * 65536L + w / 2) / w);
-    in.mi.dy = static_cast<LONG>((screen.y * 65536L + h / 2) / h);
-    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    Send(in);
-    // The X server answers the warp later; the pointer must be there first.
-    EXPECT_TRUE(testenv::PumpUntil([&] {
-        POINT p;
-        ::GetCursorPos(&p);
-        return p.x == screen.x && p.y == screen.y;
-    }, 2000)) << screen.x << "," << screen.y;
-}
-
-void Button(bool down)
-{
-    INPUT in = {};
-    in.type = INPUT_MOUSE;
-    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    Send(in);
-}
-
-void Key(WORD vk, bool down)
-{
-    INPUT in = {};
-    in.type = INPUT_KEYBOARD;
-    in.ki.wVk = vk;
-    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-    Send(in);
-}
-
-void Settle()
-{
-    for (int i = 0; i < 5; ++i) {
-        Pump();
-        ::Sleep(20);
-    }
-    Pump();
 }
 
 class ServedGestures : public ViewWindows {
@@ -151,30 +107,38 @@ protected:
         top->ClientToScreen(p);
         return p;
     }
-    // A left-button drag from one view point to another, in two steps.
-    void Drag(long x, long y, long dx, bool shift = false, bool escape = false)
+    // Waits for the engine to hold the control's value, then reads it.
+    int16_t EngineReaches(QVControlObject* c, int16_t want)
+    {
+        testenv::PumpUntil([&] { return Engine(c) == want; }, 10000);
+        return Engine(c);
+    }
+    // A left-button drag from one view point to another, in two steps; at
+    // the far point it waits until reached() before it lets go.
+    void Drag(long x, long y, long dx, const std::function<bool()>& reached, bool shift = false, bool escape = false)
     {
         MouseTo(Screen(x, y));
-        Settle();
+        Drain();
         Button(true);
-        Settle();
-        EXPECT_TRUE(view->IsModeOperationRunning()) << "the press reached the fader";
+        ASSERT_TRUE(testenv::PumpUntil([&] { return view->IsModeOperationRunning(); }, 10000))
+            << "the press reached the fader";
         // Shift at the press would only extend the selection. It is held
         // through the key-state seam: the X server's pointer events, which
         // Wine answers to the warped pointer, carry no Shift and let it go.
         if (shift) seam::SetKeyState(&ShiftHeld);
         MouseTo(Screen(x + dx / 2, y));
-        Settle();
+        Drain();
         MouseTo(Screen(x + dx, y));
-        Settle();
+        EXPECT_TRUE(testenv::PumpUntil(reached, 10000)) << "the drag reached its value";
         if (escape) {
             Key(VK_ESCAPE, true);
             Key(VK_ESCAPE, false);
-            Settle();
+            Drain();
         }
         Button(false);
+        EXPECT_TRUE(testenv::PumpUntil([&] { return !view->IsModeOperationRunning(); }, 10000));
         seam::SetKeyState(nullptr);
-        Settle();
+        Drain();
     }
 
     QVStyle style{"test fader", 0, 0};
@@ -201,21 +165,22 @@ TEST_F(ServedGestures, DragsEscapeAndTypingReachTheEngine)
     SetGlobalMode(MODE_GESTURE);
     ::SetForegroundWindow(::GetAncestor(top->HWindow, GA_ROOT));
     top->SetFocus();
-    Settle();
+    Drain();
 
-    Drag(30, 30, 10);
+    Drag(30, 30, 10, [&] { return Engine(one) == 1000 + 2730; });
     EXPECT_EQ(1000 + 2730, Engine(one));
-    EXPECT_EQ(1000 + 2730, one->GetRawValue()) << "the echo came back";
+    EXPECT_TRUE(testenv::PumpUntil([&] { return one->GetRawValue() == 1000 + 2730; }, 10000)) << "the echo came back";
     EXPECT_EQ(1000, Engine(two));
-    Drag(30, 30, 10, true);
+    // Each press away from the last, so that none is taken for a double click.
+    Drag(50, 30, 10, [&] { return Engine(one) == 1000 + 2730 + 227; }, true);
     EXPECT_EQ(1000 + 2730 + 227, Engine(one)) << "the fine rate";
-    Drag(30, 30, 10, false, true);
-    EXPECT_EQ(1000 + 2730 + 227, Engine(one)) << "Escape puts the start value back";
+    Drag(70, 30, 10, [&] { return Engine(one) == 1000 + 2730 + 227 + 2730; }, false, true);
+    EXPECT_EQ(1000 + 2730 + 227, EngineReaches(one, 1000 + 2730 + 227)) << "Escape puts the start value back";
 
     view->ClearSelection();
     view->SetSelected(one, true);
     view->SetSelected(two, true);
-    Drag(30, 90, -10);
+    Drag(30, 90, -10, [&] { return Engine(one) == 1000 + 227 && Engine(two) == 0; });
     EXPECT_EQ(1000 + 227, Engine(one));
     EXPECT_EQ(1000 - 2730 < 0 ? 0 : 1000 - 2730, Engine(two));
 
@@ -225,9 +190,8 @@ TEST_F(ServedGestures, DragsEscapeAndTypingReachTheEngine)
         Key(vk, true);
         Key(vk, false);
     }
-    Settle();
+    EXPECT_EQ(12, EngineReaches(one, 12));
     std::string text;
     Engine(one, &text);
     EXPECT_EQ("12", text);
-    EXPECT_EQ(12, Engine(one));
 }

@@ -6,12 +6,14 @@
 #include "document/objwire.h"
 #include "document/painttest.h"
 #include "document/undo.h"
+#include "edit/objmenu.h"
 #include "edit/viewpast.h"
 #include "link/shellsvc.h"
 #include "platform/seams.h"
 #include "support/dialogscript.h"
 #include <shlobj.h>
 #include <cstring>
+#include <string>
 
 using namespace wintest;
 
@@ -81,8 +83,18 @@ TEST_F(ModeWindows, DroppedInsertedAndNewObjectsAreEachPlaced)
 
     // An object-kind item the same way.
     InitObjectModules();
+    // The menu lists the kinds registered when it is first made: made afresh,
+    // it holds the test's own kinds too, so the item is found by its name.
+    QVobjectMenu::DeleteInstance();
     HMENU popup = CreateObjectMenuPopup();
-    QVUserCommand graphic(210);
+    UINT graphicId = 0;
+    for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
+        char name[64] = {};
+        ::GetMenuStringA(popup, static_cast<UINT>(i), name, sizeof name, MF_BYPOSITION);
+        if (std::string(name) == "Graphic") graphicId = ::GetMenuItemID(popup, i);
+    }
+    ASSERT_NE(0u, graphicId);
+    QVUserCommand graphic(graphicId);
     ASSERT_TRUE(top->Execute(graphic));
     EXPECT_EQ(MODE_PASTE, GetViewMode());
     view->ButtonDown(300, 150);
@@ -125,24 +137,15 @@ TEST_F(ModeWindows, ARealMouseDragMovesADeviceWithItsWire)
     TPoint from = top->ViewToClient(TPoint(40, 40)), to = top->ViewToClient(TPoint(40, 100));
     top->ClientToScreen(from);
     top->ClientToScreen(to);
-    auto send = [](DWORD flags) {
-        INPUT in = {};
-        in.type = INPUT_MOUSE;
-        in.mi.dwFlags = flags;
-        ::SendInput(1, &in, sizeof in);
-        Pump();
-        ::Sleep(30);
-        Pump();
-    };
-    ::SetCursorPos(from.x, from.y);
-    send(MOUSEEVENTF_MOVE);
-    send(MOUSEEVENTF_LEFTDOWN);
+    MouseTo(from);
+    Drain();
+    Button(true);
     for (int i = 1; i <= 4; ++i) {
-        ::SetCursorPos(from.x, from.y + (to.y - from.y) * i / 4);
-        send(MOUSEEVENTF_MOVE);
+        MouseTo(TPoint(from.x, from.y + (to.y - from.y) * i / 4));
+        Drain();
     }
-    send(MOUSEEVENTF_LEFTUP);
-    testenv::PumpUntil([&] { return !view->IsBusy(); }, 2000);
+    Button(false);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !view->IsBusy() && NewestUndo() == RWCString("move"); }, 10000));
     EXPECT_EQ(TPoint(30, 90), TPoint(a->GetBounds().left, a->GetBounds().top));
     EXPECT_NE(wireWas, wire->GetBounds());
     EXPECT_EQ("Object moved", frame.Field(1));

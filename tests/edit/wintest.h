@@ -67,6 +67,70 @@ inline void Pump()
     }
 }
 
+inline void Send(INPUT& in) { ::SendInput(1, &in, sizeof in); }
+
+// The real mouse and keyboard, through the system's input queue.
+inline INPUT MouseInput(const TPoint& screen, DWORD flags)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
+    in.mi.dx = static_cast<LONG>((screen.x * 65536L + w / 2) / w);
+    in.mi.dy = static_cast<LONG>((screen.y * 65536L + h / 2) / h);
+    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    return in;
+}
+
+inline bool PointerAt(const TPoint& screen)
+{
+    POINT p;
+    ::GetCursorPos(&p);
+    return p.x == screen.x && p.y == screen.y;
+}
+
+// Moves the pointer and waits until it rests there. Wine warps the X pointer
+// and can later hear from the X server about an earlier warp, which puts its
+// own copy of the position back where the pointer was. For 100 ms after a
+// change it trusts that copy, then asks the X server: once the position has
+// held for longer, the X server is there, and the move is sent once more so
+// that Wine's copy is where the X server is.
+inline void MouseTo(const TPoint& screen)
+{
+    INPUT in = MouseInput(screen, 0);
+    Send(in);
+    DWORD since = ::GetTickCount();
+    EXPECT_TRUE(testenv::PumpUntil([&] {
+        if (!PointerAt(screen)) since = ::GetTickCount();
+        return ::GetTickCount() - since > 150;
+    }, 10000)) << screen.x << "," << screen.y;
+    Send(in);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return PointerAt(screen); }, 10000)) << screen.x << "," << screen.y;
+}
+
+inline void Button(bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    Send(in);
+}
+
+inline void Key(WORD vk, bool down)
+{
+    INPUT in = {};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+    Send(in);
+}
+
+// Until the input sent so far has been handled: the queue holds none.
+inline void Drain()
+{
+    EXPECT_TRUE(testenv::PumpUntil([] { return (HIWORD(::GetQueueStatus(QS_INPUT)) & QS_INPUT) == 0; }, 10000));
+    Pump();
+}
+
 class ViewWindows : public ::testing::Test {
 protected:
     void SetUp() override

@@ -535,7 +535,8 @@ TEST(Engine, ADiagnosticTestRunsForItsTimeAndEndsWithItsOutcome)
     EXPECT_TRUE(s.byte1);
     EXPECT_TRUE(s.last);
     EXPECT_TRUE(e.info_getStatus(&st).Flag(DpuFlagTestRunning));
-    ::Sleep(350);
+    // Test 1 ends when its time is up.
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !State(e).byte1; }, 10000));
     s = State(e);
     EXPECT_FALSE(s.byte1);
     EXPECT_FALSE(s.last);

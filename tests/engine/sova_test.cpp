@@ -37,7 +37,14 @@ Answer Ask(QVdpuVirtual& e, uint32_t device, uint32_t command, const std::string
     return a;
 }
 
-void Settle(DWORD ms) { ::Sleep(ms); }
+// The answer that ask() gives once it gives want, or the last one after a
+// generous wait: the simulated processor changes its answers as its time passes.
+template <class Ask> uint32_t Becomes(Ask ask, uint32_t want)
+{
+    uint32_t got = 0;
+    testenv::PumpUntil([&] { return (got = ask()) == want; }, 10000);
+    return got;
+}
 
 } // namespace
 
@@ -99,16 +106,14 @@ TEST(SovaSim, ColdStartWaitsForPowerAndProgrammingErasesTheFlash)
     EXPECT_EQ(1u, Ask(e, 1, 6, Text("COM1")).result);
     EXPECT_EQ(8u, Ask(e, 1, 7, "").result);
     EXPECT_EQ(5u, Ask(e, 1, 3, Text("COM1")).result);
-    Settle(200);
-    EXPECT_EQ(7u, Ask(e, 1, 7, "").result);
+    EXPECT_EQ(7u, Becomes([&] { return Ask(e, 1, 7, "").result; }, 7u));
     EXPECT_EQ(1u, Ask(e, 1, 8, "").result);
     EXPECT_EQ(3u, Ask(e, 1, 3, Text("COM1")).result);
 
     // Programming: 5 for the programming time, then 1 with the expected flash and nothing kept.
     EXPECT_EQ(1u, Ask(e, 1, 5, Text("COM1")).result);
     EXPECT_EQ(5u, Ask(e, 1, 3, Text("COM1")).result);
-    Settle(250);
-    EXPECT_EQ(1u, Ask(e, 1, 3, Text("COM1")).result);
+    EXPECT_EQ(1u, Becomes([&] { return Ask(e, 1, 3, Text("COM1")).result; }, 1u));
     std::string report = e.Sova().Report();
     EXPECT_NE(std::string::npos, report.find("COM1Flash=2.5\n")) << report;
     ASSERT_EQ(1u, Ask(e, 1, 11, Text("COM1")).result);
@@ -247,8 +252,7 @@ TEST(SovaServer, FlashSurvivesARestartAndProgrammingErasesIt)
         EXPECT_EQ(0, c->devctl(DpuTestDevice, DpuTestSova, static_cast<uint32_t>(words.size() + 1), words.c_str(), 0,
                                nullptr, nullptr));
         EXPECT_EQ(1u, Ask(*c, 1, 5, Text("COM1")).result);
-        ::Sleep(200);
-        EXPECT_EQ(1u, Ask(*c, 1, 3, Text("COM1")).result);
+        EXPECT_EQ(1u, Becomes([&] { return Ask(*c, 1, 3, Text("COM1")).result; }, 1u));
         c.reset();
         serverproc::StopServer(0);
     }

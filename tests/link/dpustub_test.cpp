@@ -465,7 +465,7 @@ TEST_F(ServerStubs, EveryStubAgainstTheServer)
     EXPECT_EQ(257, DpuCreateAlgorithm(a, 0, 0x1400, "not_an_algorithm", nullptr, 0));
     EXPECT_EQ(0, DpuCompile(a, 0, view.c_str()));
     QVdpuInfo progress(256);
-    for (int i = 0; i < 50 && DpuGetInfo(a, 1, &progress) == 0 && progress.Working(); ++i) ::Sleep(20);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return DpuGetInfo(a, 1, &progress) != 0 || !progress.Working(); }, 10000));
     EXPECT_EQ(0, DpuStart(a, 0));
     EXPECT_TRUE(DpuIsCompiled(a));
     int flag = 0;

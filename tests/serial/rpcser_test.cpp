@@ -176,8 +176,10 @@ TEST_F(SerialCalls, AFailedCallLeavesNoBytesForTheNext)
         EXPECT_EQ(66, e.code) << e.text.data();
     }
     peer->Join();
-    ::Sleep(50);
     // The late bytes wait on the line; the next call must not take them for its reply.
+    auto* link = dynamic_cast<RPClinkCom*>(client->Link());
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return link->Port()->BytesWaiting() >= 9; }, 10000));
     peer->Answer(14, std::string("\x03\0\0\0ok\0" "\0\0\0\0" "\x07\0", 13));
     st = 0;
     EXPECT_EQ(7, client->prm_getvalue(0x1202, text, &st));
