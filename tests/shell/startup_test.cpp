@@ -2,7 +2,9 @@
 // folder, their boxes read and answered through their windows.
 #include "document/qvwfile.h"
 #include "document/view.h"
+#include "qv/qvfile.h"
 #include "qv/qvini.h"
+#include "support/hexbytes.h"
 #include "support/programproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -25,7 +27,8 @@ BOOL CALLBACK FindBox(HWND h, LPARAM lp)
     ::GetWindowThreadProcessId(h, &pid);
     char cls[16] = "";
     ::GetClassNameA(h, cls, sizeof cls);
-    if (pid == f->pid && std::string(cls) == "#32770" && ::IsWindowVisible(h)) {
+    // A message box, by its text's control (the splash box is a dialog too).
+    if (pid == f->pid && std::string(cls) == "#32770" && ::IsWindowVisible(h) && ::GetDlgItem(h, 0xFFFF)) {
         f->box = h;
         return FALSE;
     }
@@ -105,6 +108,39 @@ TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
     char pos[64] = "";
     ::GetPrivateProfileStringA("Tolmir", "FramePosition", "", pos, sizeof pos, dir.file("qv.ini").c_str());
     EXPECT_STRNE("", pos) << "the frame writes its placement when it closes";
+}
+
+TEST_F(Program, AUsersFileWhoseListHoldsItselfIsAnnouncedOnceAndTheProgramRuns)
+{
+    // The list's one account is a reference to the list itself.
+    {
+        QVFile users(dir.file("users.sec").c_str());
+        ASSERT_TRUE(users.Create());
+        std::ostream* os = users.BeginWriteSection(6);
+        ASSERT_NE(nullptr, os);
+        std::string record = testenv::FromHex("02 00 00 00 3A 33 80 7B 01 00 00 00 40 00 00 00 00 7D");
+        os->write(record.data(), static_cast<std::streamsize>(record.size()));
+        ASSERT_TRUE(users.EndWriteSection(0));
+    }
+    std::string damaged = testenv::ReadFile(dir.file("users.sec"));
+    Process p;
+    ASSERT_TRUE(p.Start(Exe("tolmir.exe"), "", dir.path()));
+    std::string box = AnswerBox(p);
+    EXPECT_NE(std::string::npos, box.find("users.sec could not be read completely. It was kept as ")) << box;
+    HWND frame = WaitForFrame(p);
+    ASSERT_NE(nullptr, frame);
+    // The frame's start-up ends with the new view and no further box.
+    EXPECT_TRUE(testenv::PumpUntil(
+        [&] {
+            for (const std::string& title : programproc::Documents(frame))
+                if (title != "Terminal") return true;
+            return false;
+        },
+        15000));
+    EXPECT_TRUE(programproc::Boxes(p, frame).empty());
+    EXPECT_EQ(damaged, testenv::ReadFile(dir.file("users.001")));
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, p.Wait(15000));
 }
 
 TEST_F(Program, RecentFilesAreReadAtStartAndWrittenAtExit)
