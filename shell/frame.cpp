@@ -439,6 +439,13 @@ bool RefusesToClose(QVMDIChildWindow* window, void*)
 
 bool QVFrameWindow::CanClose()
 {
+    if (!AskToClose()) return false;
+    EndClose();
+    return true;
+}
+
+bool QVFrameWindow::AskToClose()
+{
     if (!HasPrivilege(2)) {
         InsufficientPrivilege();
         return false;
@@ -454,17 +461,26 @@ bool QVFrameWindow::CanClose()
     WriteSettingBool("ShowTreeView", treeShown != 0);
     if (treeView) treeView->CanClose();
     if (FindConfigWindowIf(RefusesToClose, nullptr)) {
-        closing = 0;
-        StartPollTimer();
+        CancelClose();
         return false;
     }
+    return true;
+}
+
+void QVFrameWindow::CancelClose()
+{
+    closing = 0;
+    StartPollTimer();
+}
+
+void QVFrameWindow::EndClose()
+{
     // The built menus are destroyed later, without the frame holding one.
     SetMenu(nullptr);
     if (helpUsed) {
         seam::WinHelp(HWindow, nullptr, HELP_QUIT, 0);
         helpUsed = 0;
     }
-    return true;
 }
 
 bool QVFrameWindow::IsMaximizeView()

@@ -85,6 +85,12 @@ protected:
     virtual bool EvQueryNewPalette();
     virtual void EvPaletteChanged(HWND changer);
     virtual void EvDropFiles(HDROP drop);
+    // The close in its parts: every question (false when one refused, with
+    // the frame back as it was), the way back after a later refusal, and the
+    // end once everything agreed.
+    bool AskToClose();
+    void CancelClose();
+    void EndClose();
     // A successful help call is remembered, so that help is told to quit.
     void CallHelp(const char* file, UINT command, ULONG_PTR data);
     // The open-file dialog of the view commands; empty when cancelled.
