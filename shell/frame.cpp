@@ -325,7 +325,10 @@ void QVFrameWindow::CmCinemaStartUp()
     RWCString name = CinemaConfigurationName(app ? app->GetCmdLine() : "", noPrompt);
     DpuStartup();
     if (ReadSettingBool("ShowTerminalWindow", false)) ShowTerminal();
-    QVConfig* config = OpenView(name.data());
+    // A configuration that fails with an error is shown the user and ends
+    // the run as one that does not open.
+    QVConfig* config = nullptr;
+    Reported(HWindow, [&] { config = OpenView(name.data()); });
     if (!config) {
         PostMessage(WM_CLOSE, 0, 0);
         startingUp = 0;
@@ -333,7 +336,7 @@ void QVFrameWindow::CmCinemaStartUp()
     }
     if (QVConfigScreenfolkvale* cinema = dynamic_cast<QVConfigScreenfolkvale*>(config)) {
         if (noPrompt) cinema->SuppressSavePrompts();
-        cinema->Connect();
+        Reported(HWindow, [&] { cinema->Connect(); });
     }
     StartPollTimer();
     startingUp = 0;
@@ -364,7 +367,8 @@ bool QVFrameWindow::EvCopyData(HWND, const COPYDATASTRUCT* data)
     forwarded.push_back(path);
     Show(SW_RESTORE);
     ::SetForegroundWindow(HWindow);
-    OpenView(path.data());
+    // Opened outside any command: its error is reported here.
+    Reported(HWindow, [&] { OpenView(path.data()); });
     return true;
 }
 
@@ -376,7 +380,8 @@ void QVFrameWindow::EvDropFiles(HDROP drop)
             char name[260] = "";
             ::DragQueryFileA(drop, i, name, sizeof name);
             const char* dot = std::strrchr(name, '.');
-            if (dot && lstrcmpiA(dot, ".qvw") == 0) OpenView(name);
+            // Each file on its own: an error is shown and the drop goes on.
+            if (dot && lstrcmpiA(dot, ".qvw") == 0) Reported(HWindow, [&] { OpenView(name); });
         }
     }
     ::DragFinish(drop);

@@ -5,6 +5,10 @@
 #include "config/cfgwin.h"
 #include "config/config.h"
 #include "config/cfgscn.h"
+#include "document/qvwfile.h"
+#include "document/testobjs.h"
+#include "document/view.h"
+#include "qv/qverror.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/statbar.h"
@@ -279,21 +283,27 @@ TEST_F(FrameCommands, StartUpDecisionsFollowTheCommandLineAndTheProfile)
     }
 }
 
+namespace {
+// The files dropped on the window, as the shell hands them over.
+void Drop(HWND window, const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& f : files) names += f + '\0';
+    names += '\0';
+    HGLOBAL mem = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* df = static_cast<DROPFILES*>(::GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
+    ::GlobalUnlock(mem);
+    ::SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
+}
+} // namespace
+
 TEST_F(FrameCommands, DroppedViewsOpenAndOtherFilesAreIgnored)
 {
     Views v;
     std::string upper = v.Make("UPPER.QVW"), device = v.Make("part.dvc");
-    auto drop = [&](const std::vector<std::string>& files) {
-        std::string names;
-        for (const std::string& f : files) names += f + '\0';
-        names += '\0';
-        HGLOBAL mem = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-        auto* df = static_cast<DROPFILES*>(::GlobalLock(mem));
-        df->pFiles = sizeof(DROPFILES);
-        std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
-        ::GlobalUnlock(mem);
-        ::SendMessageA(frame->HWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
-    };
+    auto drop = [&](const std::vector<std::string>& files) { Drop(frame->HWindow, files); };
     testenv::LogOnLevel(PRIV_LEVEL_OPERATOR);
     drop({upper});
     EXPECT_EQ("", Opened()) << "bit 4 is needed";
@@ -332,6 +342,68 @@ TEST_F(FrameCommands, CinemaStartUpTakesTheLastNameAndClosesWhenItDoesNotOpen)
     EXPECT_EQ("", Opened());
     EXPECT_NE("Ready", Field(1));
     EXPECT_TRUE(testenv::PumpUntil([&] { return !frame->HWindow; }, 3000));
+}
+
+namespace {
+// Views whose reading fails with an error that no reader catches.
+struct FailingViews {
+    FailingViews() { RegisterShortHand(viewtest::ItemShortHand, &Make, nullptr); }
+    ~FailingViews() { viewtest::RegisterTestClasses(); }
+    static QVCollectable* Make()
+    {
+        viewtest::Item* item = new viewtest::Item;
+        item->onRestore = [] { throw QVerror(4); };
+        return item;
+    }
+};
+} // namespace
+
+TEST_F(FrameCommands, AViewFailingOutsideACommandShowsItsErrorAndTheProgramGoesOn)
+{
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    Views v;
+    std::string bad = v.Make("bad.qvw"), good = v.dir.file("good.qvw");
+    {
+        QVView empty;
+        ASSERT_TRUE(SaveViewFile(good.c_str(), &empty, nullptr));
+    }
+    const std::string text = QVerror(4).text.str();
+    FailingViews failing;
+    // Dropped: the error is shown and the next file still opens.
+    Drop(frame->HWindow, {bad, good});
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(text, testenv::MessageBoxes()[0].text);
+    EXPECT_EQ(frame->HWindow, testenv::MessageBoxes()[0].owner);
+    EXPECT_EQ("good.qvw", Opened());
+    // Handed over by a second copy.
+    testenv::ClearMessageBoxes();
+    COPYDATASTRUCT cd{106, static_cast<DWORD>(bad.size() + 1), const_cast<char*>(bad.c_str())};
+    EXPECT_EQ(TRUE, ::SendMessageA(frame->HWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd)));
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(text, testenv::MessageBoxes()[0].text);
+    EXPECT_EQ("good.qvw", Opened());
+
+    // The cinema's configuration at start-up: shown, then the run ends as
+    // when the configuration does not open.
+    testenv::CloseTestFrame(frame);
+    frame = testenv::OpenTestFrame((testenv::ProgramDir() + "zt500.exe").c_str());
+    ASSERT_EQ(1, GetPersonality());
+    std::string system = testenv::ProgramDir() + "System\\";
+    ::CreateDirectoryA(system.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileA(bad.c_str(), (system + "Broken.cfg").c_str(), FALSE));
+    testenv::ClearMessageBoxes();
+    app->Set("/ns Broken");
+    ::SendMessageA(frame->HWindow, WM_COMMAND, 903, 0);
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    // (The server the start-up tries to start is not in the test's program folder.)
+    ASSERT_FALSE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(text, testenv::MessageBoxes().back().text);
+    EXPECT_FALSE(frame->IsStartingUp());
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !frame->HWindow; }, 3000));
+    ::DeleteFileA((system + "Broken.cfg").c_str());
+    ::RemoveDirectoryA(system.c_str());
 }
 
 namespace {
