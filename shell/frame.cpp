@@ -42,18 +42,19 @@ const char* const ViewFilter = "View Files (*.qvw),*.qvw";
 
 QVConfig* OpenView(const char* path) { return path && *path ? OpenConfiguration(path, false, false) : nullptr; }
 
-// A view's error that its command left uncaught is shown, and the program goes on.
-template <class F> void Reported(HWND owner, F f)
+template <class F> void Reported(HWND owner, F f) { ReportViewErrors(owner, f); }
+} // namespace
+
+void ReportViewErrors(HWND owner, const std::function<void()>& work)
 {
     try {
-        f();
+        work();
     } catch (const QVerror& e) {
         ShowErrorBox(e, owner, MB_OK | MB_ICONEXCLAMATION);
     } catch (QV_ERROR code) {
         if (code) BeepMessageBox(static_cast<int>(code), owner, MB_OK | MB_ICONEXCLAMATION);
     }
 }
-} // namespace
 
 DEFINE_RESPONSE_TABLE1(QVFrameWindow, TMDIFrame)
     EV_WM_ACTIVATEAPP,

@@ -4,6 +4,7 @@
 #include "link/qvexec.h"
 #include "platform/rwstring.h"
 #include "platform/tmdi.h"
+#include <functional>
 #include <vector>
 
 class QVStatusBar;
@@ -119,3 +120,8 @@ protected:
 
 // The frame of the current personality.
 QVFrameWindow* CreateFrameWindow(const char* title);
+
+// Runs the work; a view's error it leaves uncaught is shown over the owner,
+// and the program goes on. Commands run so; so does whatever opens a view
+// outside a command.
+void ReportViewErrors(HWND owner, const std::function<void()>& work);

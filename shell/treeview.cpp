@@ -614,5 +614,6 @@ void QVTreeView::OpenView(Item* item)
         InsufficientPrivilege();
         return;
     }
-    OpenConfiguration(item->path.data(), false, false);
+    // A double click or a drop is no command: its error is shown here.
+    ReportViewErrors(HWindow, [&] { OpenConfiguration(item->path.data(), false, false); });
 }

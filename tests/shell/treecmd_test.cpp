@@ -3,6 +3,8 @@
 #include "config/config.h"
 #include "shell/statbar.h"
 #include "config/cfgtest.h"
+#include "document/testobjs.h"
+#include "qv/qverror.h"
 #include "link/shellsvc.h"
 #include <cstdio>
 
@@ -111,6 +113,33 @@ TEST_F(Library, OpenAndDoubleClickOpenAViewAndOpenExpandsAFolder)
     Aim(Find("Devices/Rack/Amp"));
     Notify(NM_DBLCLK);
     EXPECT_EQ(1u, static_cast<unsigned>(ConfigurationCount()));
+}
+
+TEST_F(Library, AViewFailingToOpenShowsItsErrorAndTheProgramGoesOn)
+{
+    std::string hall = views + "Hall.qvw";
+    cfgtest::WriteView(hall);
+    QVTreeView::Refresh();
+    TreeView_Expand(control(), Find("Views"), TVE_EXPAND);
+    // Its objects fail to read with an error no reader catches.
+    struct Failing {
+        Failing()
+        {
+            RegisterShortHand(viewtest::ItemShortHand, [] () -> QVCollectable* {
+                viewtest::Item* item = new viewtest::Item;
+                item->onRestore = [] { throw QVerror(4); };
+                return item;
+            }, nullptr);
+        }
+        ~Failing() { viewtest::RegisterTestClasses(); }
+    } failing;
+    testenv::ClearMessageBoxes();
+    Aim(Find("Views/Hall"));
+    Notify(NM_DBLCLK);
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_NE(nullptr, LastBox());
+    EXPECT_EQ(QVerror(4).text.str(), LastBox()->text);
+    EXPECT_EQ(0, ConfigurationCount());
 }
 
 TEST_F(Library, ViewsOpenOnlyForUsersWithTheOpenBit)
