@@ -1,6 +1,12 @@
 // The main frame's command table, its default rule, the start-up decisions
 // against a private profile, drops, and the order of start-up and shut-down.
 #include "config/cfgmgr.h"
+#include <commdlg.h>
+#include "support/countedundo.h"
+#include "qv/rpcdpu.h"
+#include "qv/dpuclnt.h"
+#include "link/dpulink.h"
+#include "engine/dpuengine.h"
 #include "config/cfgtest.h"
 #include "config/cfgwin.h"
 #include "config/config.h"
@@ -342,6 +348,133 @@ TEST_F(FrameCommands, CinemaStartUpTakesTheLastNameAndClosesWhenItDoesNotOpen)
     EXPECT_EQ("", Opened());
     EXPECT_NE("Ready", Field(1));
     EXPECT_TRUE(testenv::PumpUntil([&] { return !frame->HWindow; }, 3000));
+}
+
+namespace {
+// What the frame's file dialogs were asked and answer.
+struct Picked {
+    std::vector<std::string> titles;
+    std::string next;
+};
+Picked g_picked;
+BOOL PickView(bool save, tagOFNA* d, DWORD* error)
+{
+    g_picked.titles.push_back(d->lpstrTitle ? d->lpstrTitle : "");
+    if (save || g_picked.next.empty()) {
+        *error = 0;
+        return FALSE;
+    }
+    std::strcpy(d->lpstrFile, g_picked.next.c_str());
+    return TRUE;
+}
+
+// Link A over an in-process engine, and the object kinds, for the test's
+// configurations; they close before the link goes.
+struct EngineLink {
+    DpuEngine engine;
+    QVdpuRIFSM server{&engine};
+    EngineLink()
+    {
+        viewtest::RegisterTestClasses();
+        InitObjectModules();
+        DpuStubInit();
+        SetDpuLinks(new DpuLink("loc1", new QVdpuRIFCM(new RPClinkMsg(&server))), nullptr);
+    }
+    ~EngineLink()
+    {
+        ConfigManagerExit();
+        TApplication::DeleteCondemned();
+        DeleteDpuLinks();
+        ExitObjectModules();
+    }
+};
+
+QVConfig* Named(const std::string& path) { return FindConfiguration(path.c_str()); }
+
+int g_waitingBoxes = 0;
+void CALLBACK AcknowledgeCompile(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = testenv::FindOwnWindow("Compiling Configuration");
+    HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
+    if (ok && ::IsWindowVisible(ok) && ::IsWindowEnabled(ok)) {
+        ++g_waitingBoxes;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+}
+} // namespace
+
+TEST_F(FrameCommands, TheViewCommandsDoTheirWork)
+{
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    Views v;
+    std::string a = v.dir.file("a.qvw"), b = v.dir.file("b.qvw"), c = v.dir.file("c.qvw");
+    EngineLink engine;
+    for (const std::string& path : {a, b, c}) ASSERT_TRUE(viewtest::WriteGainView(path));
+    seam::SetFileDialog(&PickView);
+    struct Restore {
+        ~Restore()
+        {
+            seam::SetFileDialog(nullptr);
+            IniWriteString("Tolmir", "LastViewDirectory", nullptr);
+        }
+    } restore;
+    // A compile box that waits for OK (a failed compile) is acknowledged and counted.
+    g_waitingBoxes = 0;
+    UINT_PTR acknowledger = ::SetTimer(nullptr, 0, 20, &AcknowledgeCompile);
+    struct Stop {
+        UINT_PTR timer;
+        ~Stop() { ::KillTimer(nullptr, timer); }
+    } stop{acknowledger};
+    g_picked = Picked();
+    auto run = [&](unsigned long id, const std::string& pick) {
+        g_picked.next = pick;
+        QVUserCommand command(id);
+        EXPECT_TRUE(frame->Execute(command)) << id;
+    };
+
+    run(105, "");
+    EXPECT_EQ("untitled", Opened());
+
+    // Open And Compile: the untouched new view gives way to the opened one.
+    run(102, a);
+    EXPECT_EQ("a.qvw", Opened());
+    ASSERT_NE(nullptr, Named(a));
+    EXPECT_TRUE(Named(a)->IsCompiled());
+
+    run(103, b);
+    EXPECT_EQ("a.qvw b.qvw", Opened());
+    ASSERT_NE(nullptr, Named(b));
+    EXPECT_FALSE(Named(b)->IsCompiled());
+    EXPECT_EQ(ConfigWaiting, Named(b)->LinkState(0)) << "activated: waiting for the engine";
+
+    // Switch to a view already open: that one, compiled, and nothing else.
+    run(104, b);
+    EXPECT_EQ("b.qvw", Opened());
+    EXPECT_TRUE(Named(b)->IsCompiled());
+
+    // A cancelled dialog does nothing.
+    run(102, "");
+    run(103, "");
+    run(104, "");
+    EXPECT_EQ("b.qvw", Opened());
+    EXPECT_EQ((std::vector<std::string>{"Open And Compile View", "Open And Activate View", "Switch View",
+                                        "Open And Compile View", "Open And Activate View", "Switch View"}),
+              g_picked.titles);
+
+    // Save All: every view with a window saved.
+    QVConfig* second = OpenConfiguration(c.c_str(), false, false);
+    ASSERT_NE(nullptr, second);
+    int deaths = 0;
+    Named(b)->AddUndo(new testenv::CountedUndo(&deaths));
+    second->AddUndo(new testenv::CountedUndo(&deaths));
+    ASSERT_TRUE(Named(b)->IsModified() && second->IsModified());
+    testenv::WriteFile(c, "overwritten by the save");
+    run(100, "");
+    EXPECT_FALSE(Named(b)->IsModified());
+    EXPECT_FALSE(second->IsModified());
+    EXPECT_NE("overwritten by the save", testenv::ReadFile(c));
+    EXPECT_EQ(0, g_waitingBoxes);
+    EXPECT_TRUE(testenv::MessageBoxes().empty()) << testenv::MessageBoxes()[0].text;
 }
 
 namespace {
