@@ -49,7 +49,7 @@ public:
     QVWindow(TWindow* parent, QVView* view, QVConfig* config);
     ~QVWindow() override;
 
-    // Slots of the Part's table.
+    // In the order of the class's virtual table.
     const char* GetClassName() override;
     virtual void SetupSystemMenu();
     virtual void RestorePlacement();

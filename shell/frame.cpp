@@ -42,18 +42,19 @@ const char* const ViewFilter = "View Files (*.qvw),*.qvw";
 
 QVConfig* OpenView(const char* path) { return path && *path ? OpenConfiguration(path, false, false) : nullptr; }
 
-// A view's error that its command left uncaught is shown, and the program goes on.
-template <class F> void Reported(HWND owner, F f)
+template <class F> void Reported(HWND owner, F f) { ReportViewErrors(owner, f); }
+} // namespace
+
+void ReportViewErrors(HWND owner, const std::function<void()>& work)
 {
     try {
-        f();
+        work();
     } catch (const QVerror& e) {
         ShowErrorBox(e, owner, MB_OK | MB_ICONEXCLAMATION);
     } catch (QV_ERROR code) {
         if (code) BeepMessageBox(static_cast<int>(code), owner, MB_OK | MB_ICONEXCLAMATION);
     }
 }
-} // namespace
 
 DEFINE_RESPONSE_TABLE1(QVFrameWindow, TMDIFrame)
     EV_WM_ACTIVATEAPP,
@@ -325,7 +326,10 @@ void QVFrameWindow::CmCinemaStartUp()
     RWCString name = CinemaConfigurationName(app ? app->GetCmdLine() : "", noPrompt);
     DpuStartup();
     if (ReadSettingBool("ShowTerminalWindow", false)) ShowTerminal();
-    QVConfig* config = OpenView(name.data());
+    // A configuration that fails with an error is shown the user and ends
+    // the run as one that does not open.
+    QVConfig* config = nullptr;
+    Reported(HWindow, [&] { config = OpenView(name.data()); });
     if (!config) {
         PostMessage(WM_CLOSE, 0, 0);
         startingUp = 0;
@@ -333,7 +337,7 @@ void QVFrameWindow::CmCinemaStartUp()
     }
     if (QVConfigScreenfolkvale* cinema = dynamic_cast<QVConfigScreenfolkvale*>(config)) {
         if (noPrompt) cinema->SuppressSavePrompts();
-        cinema->Connect();
+        Reported(HWindow, [&] { cinema->Connect(); });
     }
     StartPollTimer();
     startingUp = 0;
@@ -364,7 +368,8 @@ bool QVFrameWindow::EvCopyData(HWND, const COPYDATASTRUCT* data)
     forwarded.push_back(path);
     Show(SW_RESTORE);
     ::SetForegroundWindow(HWindow);
-    OpenView(path.data());
+    // Opened outside any command: its error is reported here.
+    Reported(HWindow, [&] { OpenView(path.data()); });
     return true;
 }
 
@@ -376,7 +381,8 @@ void QVFrameWindow::EvDropFiles(HDROP drop)
             char name[260] = "";
             ::DragQueryFileA(drop, i, name, sizeof name);
             const char* dot = std::strrchr(name, '.');
-            if (dot && lstrcmpiA(dot, ".qvw") == 0) OpenView(name);
+            // Each file on its own: an error is shown and the drop goes on.
+            if (dot && lstrcmpiA(dot, ".qvw") == 0) Reported(HWindow, [&] { OpenView(name); });
         }
     }
     ::DragFinish(drop);
@@ -439,6 +445,13 @@ bool RefusesToClose(QVMDIChildWindow* window, void*)
 
 bool QVFrameWindow::CanClose()
 {
+    if (!AskToClose()) return false;
+    EndClose();
+    return true;
+}
+
+bool QVFrameWindow::AskToClose()
+{
     if (!HasPrivilege(2)) {
         InsufficientPrivilege();
         return false;
@@ -454,17 +467,26 @@ bool QVFrameWindow::CanClose()
     WriteSettingBool("ShowTreeView", treeShown != 0);
     if (treeView) treeView->CanClose();
     if (FindConfigWindowIf(RefusesToClose, nullptr)) {
-        closing = 0;
-        StartPollTimer();
+        CancelClose();
         return false;
     }
+    return true;
+}
+
+void QVFrameWindow::CancelClose()
+{
+    closing = 0;
+    StartPollTimer();
+}
+
+void QVFrameWindow::EndClose()
+{
     // The built menus are destroyed later, without the frame holding one.
     SetMenu(nullptr);
     if (helpUsed) {
         seam::WinHelp(HWindow, nullptr, HELP_QUIT, 0);
         helpUsed = 0;
     }
-    return true;
 }
 
 bool QVFrameWindow::IsMaximizeView()

@@ -4,6 +4,7 @@
 #include "link/qvexec.h"
 #include "platform/rwstring.h"
 #include "platform/tmdi.h"
+#include <functional>
 #include <vector>
 
 class QVStatusBar;
@@ -85,6 +86,12 @@ protected:
     virtual bool EvQueryNewPalette();
     virtual void EvPaletteChanged(HWND changer);
     virtual void EvDropFiles(HDROP drop);
+    // The close in its parts: every question (false when one refused, with
+    // the frame back as it was), the way back after a later refusal, and the
+    // end once everything agreed.
+    bool AskToClose();
+    void CancelClose();
+    void EndClose();
     // A successful help call is remembered, so that help is told to quit.
     void CallHelp(const char* file, UINT command, ULONG_PTR data);
     // The open-file dialog of the view commands; empty when cancelled.
@@ -113,3 +120,8 @@ protected:
 
 // The frame of the current personality.
 QVFrameWindow* CreateFrameWindow(const char* title);
+
+// Runs the work; a view's error it leaves uncaught is shown over the owner,
+// and the program goes on. Commands run so; so does whatever opens a view
+// outside a command.
+void ReportViewErrors(HWND owner, const std::function<void()>& work);

@@ -205,13 +205,15 @@ void QVFrameWindowV::CmInitialize()
 
 bool QVFrameWindowV::CanClose()
 {
-    // Without the right to close, the processor is not asked about anything.
-    if (!HasPrivilege(2)) {
-        InsufficientPrivilege();
+    // Every question first: the link closes only once nothing can keep the
+    // program open any more.
+    if (!AskToClose()) return false;
+    if (!Disconnect(DisconnectByUser)) {
+        CancelClose();
         return false;
     }
-    if (!Disconnect(DisconnectByUser)) return false;
-    return QVFrameWindow::CanClose();
+    EndClose();
+    return true;
 }
 
 void QVFrameWindowV::AddOptionPages(QVPropertySheet* sheet) { AddOptionPagesV(sheet); }

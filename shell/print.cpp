@@ -134,6 +134,19 @@ void PrintView(TWindow* window, QVView* view)
     bool dialogRan = false, docStarted = false, pageStarted = false;
     HPALETTE printerPalette = nullptr;
     RWCString message;
+    // The one clean-up of every end, an error of any other kind included.
+    auto cleanUp = [&] {
+        if (pageStarted) g_spooler->endPage(pd.hDC);
+        if (docStarted) g_spooler->endDoc(pd.hDC);
+        if (pd.hDC) {
+            if (printerPalette) ::SelectPalette(pd.hDC, printerPalette, FALSE);
+            DeletePrintPalette();
+            g_spooler->deleteDC(pd.hDC);
+        }
+        if (dialogRan) KeepHandles(pd);
+        delete PrintCancelWindow;
+        PrintCancelWindow = nullptr;
+    };
     try {
         dialogRan = true;
         if (!g_spooler->printDlg(&pd)) throw PrintError();
@@ -187,19 +200,11 @@ void PrintView(TWindow* window, QVView* view)
         }
     } catch (const PrintError& e) {
         message = e.message;
+    } catch (...) {
+        cleanUp();
+        throw;
     }
-
-    // The one clean-up of every end.
-    if (pageStarted) g_spooler->endPage(pd.hDC);
-    if (docStarted) g_spooler->endDoc(pd.hDC);
-    if (pd.hDC) {
-        if (printerPalette) ::SelectPalette(pd.hDC, printerPalette, FALSE);
-        DeletePrintPalette();
-        g_spooler->deleteDC(pd.hDC);
-    }
-    if (dialogRan) KeepHandles(pd);
-    delete PrintCancelWindow;
-    PrintCancelWindow = nullptr;
+    cleanUp();
     if (!message.isNull())
         ShowMessageBox(window->HWindow, (RWCString("Printing failed because ") + message).data(), "Print Error", 0x30);
 }

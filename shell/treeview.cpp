@@ -392,6 +392,9 @@ void QVTreeView::FillFolder(int depth, const RWCString& folder, const RWCString&
     }
     QVdirectoryIterator folders(folder, "*.*");
     while (folders.Next()) {
+        // A folder link may lead back to a folder above it: links are left
+        // out, as Delete leaves them unentered.
+        if (folders.Data().dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         RWCString path = folders.Path();
         if (InsertItem(new DirItem(path, this, PlaceholderLabel), depth)) FillFolder(depth + 1, path, pattern);
     }
@@ -611,5 +614,6 @@ void QVTreeView::OpenView(Item* item)
         InsufficientPrivilege();
         return;
     }
-    OpenConfiguration(item->path.data(), false, false);
+    // A double click or a drop is no command: its error is shown here.
+    ReportViewErrors(HWindow, [&] { OpenConfiguration(item->path.data(), false, false); });
 }

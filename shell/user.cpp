@@ -9,8 +9,8 @@
 #include "qv/strtools.h"
 #include "platform/rwstream.h"
 #include <cstdio>
-#include <memory>
-#include <set>
+#include <io.h>
+#include <vector>
 
 const char* const PrivilegeLevelNames[5] = {"No Access", "Operator", "Supervisor", "Designer", "Super User"};
 
@@ -21,7 +21,7 @@ unsigned long g_operatorMask = 1;
 bool g_caseSensitive = true;
 QVUser* g_current = nullptr;
 QVUser* g_default = nullptr;
-bool (*g_saveFault)() = nullptr;
+bool (*g_saveFault)(int) = nullptr;
 
 constexpr uint32_t UsersSection = 6;
 constexpr long UsersFileVersion = 2;
@@ -64,43 +64,130 @@ RWCString KeepDamagedCopy(const RWCString& path)
     return RWCString();
 }
 
-// The accounts a record holds, appended to the list in file order; false
-// when the record was not read completely (what was read completely stays).
-bool RestoreList(RWvistream& s)
+RWCString SiblingPath(const RWCString& path, const char* ext)
 {
-    RWSlistCollectables read;
-    s >> read;
-    bool complete = !s.fail();
-    std::vector<RWCollectable*> entries;
-    for (size_t i = 0; i < read.entries(); ++i) entries.push_back(read.at(i));
-    read.clear();
-    size_t taken = 0, added = 0;
-    for (; taken < entries.size(); ++taken) {
-        QVUser* user = dynamic_cast<QVUser*>(entries[taken]);
-        // Only accounts belong to the list: what follows anything else is dropped.
-        if (!user) break;
-        if (!QVUserListCollectables.containsReference(user)) {
-            QVUserListCollectables.append(user);
-            ++added;
-        }
-    }
-    if (taken < entries.size()) complete = false;
-    std::set<RWCollectable*> gone;
-    for (size_t i = taken; i < entries.size(); ++i) {
-        RWCollectable* p = entries[i];
-        if (p && !QVUserListCollectables.containsReference(p) && gone.insert(p).second) delete p;
-    }
-    return complete && added > 0;
+    FilePath sibling(path.data());
+    sibling.SetExt(ext);
+    return RWCString(sibling.path);
 }
 
-void AnnounceDamage(const RWCString& path, const RWCString& copy)
+// The previous users file that read whole, kept by every save.
+RWCString BackupPath(const RWCString& path) { return SiblingPath(path, ".BAK"); }
+// A save writes here first and then puts the file in place in one step.
+RWCString FreshPath(const RWCString& path) { return SiblingPath(path, ".new"); }
+
+bool IsAccount(const RWCollectable* p, const void*) { return dynamic_cast<const QVUser*>(p) != nullptr; }
+
+// The list of a users file: only accounts, each once. A reference must name
+// an account read before it; anything else (the list itself among them)
+// ends the list as damage does.
+class StoredAccounts : public RWSlistCollectables {
+public:
+    void restoreGuts(RWvistream& s) override
+    {
+        unsigned long n = 0;
+        s.get(n);
+        for (unsigned long i = 0; i < n && !s.fail(); ++i) {
+            RWCollectable* p = rwRestoreObject(s, IsAccount);
+            if (s.fail()) break;
+            if (!containsReference(p)) append(p);
+        }
+    }
+    using RWSlistCollectables::restoreGuts;
+};
+
+// What a users file gave: its accounts in file order, owned until taken.
+struct UsersRead {
+    enum State { Missing, NoList, Partial, Whole };
+    State state = Missing;
+    std::vector<QVUser*> accounts;
+
+    explicit UsersRead(const RWCString& path)
+    {
+        if (!FileExists(path.data())) return;
+        state = NoList;
+        QVFile file(path.data());
+        if (!file.IsValid() || !file.HasSection(UsersSection)) return;
+        std::istream* in = file.BeginReadSection(UsersSection);
+        if (!in) return;
+        {
+            RWbistream stream(*in);
+            long version = 0;
+            stream.get(version);
+            if (!stream.fail() && version == UsersFileVersion) {
+                StoredAccounts read;
+                stream >> read;
+                state = stream.fail() ? Partial : Whole;
+                RWSlistCollectablesIterator it(read);
+                while (RWCollectable* p = it()) accounts.push_back(static_cast<QVUser*>(p));
+                read.clear();
+            }
+        }
+        file.EndReadSection();
+    }
+    ~UsersRead()
+    {
+        for (QVUser* u : accounts) delete u;
+    }
+    UsersRead(const UsersRead&) = delete;
+    UsersRead& operator=(const UsersRead&) = delete;
+
+    void MoveTo(RWSlistCollectables& list)
+    {
+        for (QVUser* u : accounts) list.append(u);
+        accounts.clear();
+    }
+};
+
+void AnnounceDamage(const RWCString& path, const RWCString& copy, const RWCString& backup)
 {
     RWCString text = RWCString("The user password file ") + path + " could not be read completely. ";
     if (copy.isNull())
         text += "It could not be copied aside and is left as it is.";
     else
         text += RWCString("It was kept as ") + copy + ".";
+    if (!backup.isNull()) text += RWCString(" The accounts were taken from its backup ") + backup + ".";
     ShowMessageBox(nullptr, text.data(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void AnnounceMissing(const RWCString& path, const RWCString& backup)
+{
+    RWCString text = RWCString("The user password file ") + path + " is missing. The accounts were taken from its backup " +
+                     backup + ".";
+    ShowMessageBox(nullptr, text.data(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool SaveFault(int step) { return g_saveFault && g_saveFault(step); }
+
+// The file's bytes on the disk, not only in the system's cache.
+bool FlushToDisk(const RWCString& path)
+{
+    HANDLE h = ::CreateFileA(path.data(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    bool ok = ::FlushFileBuffers(h) != 0;
+    return ::CloseHandle(h) && ok;
+}
+
+// The complete users file of the list at `fresh`; false when any step failed.
+bool WriteUsersFile(const RWCString& fresh)
+{
+    QVFile file(fresh.data());
+    if (!file.Create() || SaveFault(UsersSaveCreated)) return false;
+    std::ostream* out = file.BeginWriteSection(UsersSection);
+    if (!out) return false;
+    bool written;
+    {
+        RWbostream stream(*out);
+        stream.put(UsersFileVersion);
+        stream << static_cast<const RWCollectable&>(QVUserListCollectables);
+        stream.flush();
+        written = stream.good() && out->good() && !SaveFault(UsersSaveListWritten);
+    }
+    if (!written) {
+        file.AbortWriteSection();
+        return false;
+    }
+    return file.EndWriteSection(0);
 }
 
 void MakeDefaultAccount(bool save)
@@ -257,43 +344,28 @@ RWCString UsersFilePath()
     return RWCString(dir) + "users.sec";
 }
 
-void SetUsersSaveFault(bool (*fault)()) { g_saveFault = fault; }
+void SetUsersSaveFault(bool (*fault)(int step)) { g_saveFault = fault; }
 
 bool SaveUsers()
 {
     if (GetPersonality() == 1) return true;
     RWCString path = UsersFilePath();
-    QVFile file(path.data());
-    LooseBackup loose(path);
-    bool existed = FileExists(path.data());
-    bool ours = false;
-    bool ok = false;
-    // The new file is complete before the previous one goes.
-    if (file.HasHeader() ? file.Backup() : (!existed || loose.Make())) {
-        ours = true;
-        if (file.Create()) {
-            if (std::ostream* out = file.BeginWriteSection(UsersSection)) {
-                bool written;
-                {
-                    RWbostream stream(*out);
-                    stream.put(UsersFileVersion);
-                    stream << static_cast<const RWCollectable&>(QVUserListCollectables);
-                    stream.flush();
-                    written = stream.good() && out->good() && !(g_saveFault && g_saveFault());
-                }
-                ok = written && file.EndWriteSection(0);
-            }
-        }
-    }
+    RWCString fresh = FreshPath(path);
+    bool exists = FileExists(path.data());
+    // The file is never opened for writing: the new one is written beside it
+    // and replaces it in one step, so an interrupted save leaves the previous
+    // file whole.
+    bool ok = !(exists && ::_access(path.data(), 2) != 0);
     if (ok) {
-        file.DiscardBackup();
-        loose.Discard();
-        return true;
+        ::DeleteFileA(fresh.data());
+        ok = WriteUsersFile(fresh) && FlushToDisk(fresh) && !SaveFault(UsersSaveWritten);
     }
-    file.AbortWriteSection();
-    if (ours) file.Delete();
-    file.RestoreBackup();
-    loose.Restore();
+    if (ok && exists && UsersRead(path).state == UsersRead::Whole)
+        ok = ::CopyFileA(path.data(), BackupPath(path).data(), FALSE) && !SaveFault(UsersSaveBackedUp);
+    if (ok)
+        ok = ::MoveFileExA(fresh.data(), path.data(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    if (ok) return true;
+    ::DeleteFileA(fresh.data());
     CannotWrite(path);
     return false;
 }
@@ -307,29 +379,38 @@ void LoadUsers()
         return;
     }
     RWCString path = UsersFilePath();
-    if (!FileExists(path.data())) {
+    UsersRead file(path);
+    if (file.state == UsersRead::Whole) {
+        file.MoveTo(QVUserListCollectables);
+        return;
+    }
+    RWCString backupPath = BackupPath(path);
+    if (FileExists(backupPath.data())) {
+        // A save cut short, or a damaged file: the previous file, when whole,
+        // holds every account.
+        UsersRead backup(backupPath);
+        if (backup.state == UsersRead::Whole) {
+            backup.MoveTo(QVUserListCollectables);
+            if (file.state == UsersRead::Missing) {
+                AnnounceMissing(path, backupPath);
+                SaveUsers();
+            } else {
+                RWCString copy = KeepDamagedCopy(path);
+                AnnounceDamage(path, copy, backupPath);
+                if (!copy.isNull()) SaveUsers();
+            }
+            return;
+        }
+    }
+    if (file.state == UsersRead::Missing) {
         MakeDefaultAccount(true);
         return;
     }
-    bool haveRecord = false, complete = false;
-    {
-        QVFile file(path.data());
-        if (file.IsValid() && file.HasSection(UsersSection)) {
-            if (std::istream* in = file.BeginReadSection(UsersSection)) {
-                RWbistream stream(*in);
-                long version = 0;
-                stream.get(version);
-                if (!stream.fail() && version == UsersFileVersion) {
-                    haveRecord = true;
-                    complete = RestoreList(stream);
-                }
-                file.EndReadSection();
-            }
-        }
-    }
-    if (complete) return;
     // Nothing of a damaged file may be lost to the rules below.
     RWCString copy = KeepDamagedCopy(path);
-    AnnounceDamage(path, copy);
-    if (!haveRecord) MakeDefaultAccount(!copy.isNull());
+    AnnounceDamage(path, copy, RWCString());
+    if (file.state == UsersRead::NoList)
+        MakeDefaultAccount(!copy.isNull());
+    else
+        file.MoveTo(QVUserListCollectables);
 }

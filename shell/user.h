@@ -82,8 +82,11 @@ int CurrentUserLevel();
 
 RWCString UsersFilePath();
 // False (after the message) when the file was not replaced; the previous
-// file is then as it was.
+// file is then as it was. The file it replaces is kept as users.BAK when it
+// read whole.
 bool SaveUsers();
+// Falls back on users.BAK, announced, when users.sec is missing or damaged.
 void LoadUsers();
-// A test may fail a save after the list's bytes are written.
-void SetUsersSaveFault(bool (*fault)());
+// The steps of a save after which a test may stop it (its hook answers true).
+enum UsersSaveStep { UsersSaveCreated = 1, UsersSaveListWritten, UsersSaveWritten, UsersSaveBackedUp };
+void SetUsersSaveFault(bool (*fault)(int step));

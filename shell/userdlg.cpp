@@ -270,7 +270,8 @@ protected:
     }
     void CmOk() override
     {
-        RWCString name = FieldText(*this, LogonName, 50);
+        // Every name the account dialog accepts can be typed here.
+        RWCString name = FieldText(*this, LogonName, MaxNameLength + 1);
         RWCString password = FieldText(*this, LogonPassword, MaxPasswordLength + 1);
         *changePassword = ::IsDlgButtonChecked(HWindow, LogonChangePassword) == BST_CHECKED;
         *result = FindUser(name.data(), password.data());

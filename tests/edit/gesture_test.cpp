@@ -264,7 +264,7 @@ TEST_F(Gestures, TypingACaptionIsUndone)
 
 // ---------------------------------------------------------------- arrows
 
-TEST(ArrowScores, ThePartsCases)
+TEST(ArrowScores, SixTimesTheOffsetAcrossPlusTheDistanceAlong)
 {
     long score = 0;
     EXPECT_TRUE(ArrowScore(VK_RIGHT, TPoint(10, 10), TPoint(100, 10), score));

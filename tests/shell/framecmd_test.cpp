@@ -1,10 +1,20 @@
 // The main frame's command table, its default rule, the start-up decisions
 // against a private profile, drops, and the order of start-up and shut-down.
 #include "config/cfgmgr.h"
+#include <commdlg.h>
+#include "support/countedundo.h"
+#include "qv/rpcdpu.h"
+#include "qv/dpuclnt.h"
+#include "link/dpulink.h"
+#include "engine/dpuengine.h"
 #include "config/cfgtest.h"
 #include "config/cfgwin.h"
 #include "config/config.h"
 #include "config/cfgscn.h"
+#include "document/qvwfile.h"
+#include "document/testobjs.h"
+#include "document/view.h"
+#include "qv/qverror.h"
 #include "shell/frame.h"
 #include "shell/menu.h"
 #include "shell/statbar.h"
@@ -279,21 +289,27 @@ TEST_F(FrameCommands, StartUpDecisionsFollowTheCommandLineAndTheProfile)
     }
 }
 
+namespace {
+// The files dropped on the window, as the shell hands them over.
+void Drop(HWND window, const std::vector<std::string>& files)
+{
+    std::string names;
+    for (const std::string& f : files) names += f + '\0';
+    names += '\0';
+    HGLOBAL mem = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
+    auto* df = static_cast<DROPFILES*>(::GlobalLock(mem));
+    df->pFiles = sizeof(DROPFILES);
+    std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
+    ::GlobalUnlock(mem);
+    ::SendMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
+}
+} // namespace
+
 TEST_F(FrameCommands, DroppedViewsOpenAndOtherFilesAreIgnored)
 {
     Views v;
     std::string upper = v.Make("UPPER.QVW"), device = v.Make("part.dvc");
-    auto drop = [&](const std::vector<std::string>& files) {
-        std::string names;
-        for (const std::string& f : files) names += f + '\0';
-        names += '\0';
-        HGLOBAL mem = ::GlobalAlloc(GHND, sizeof(DROPFILES) + names.size());
-        auto* df = static_cast<DROPFILES*>(::GlobalLock(mem));
-        df->pFiles = sizeof(DROPFILES);
-        std::memcpy(reinterpret_cast<char*>(df) + sizeof(DROPFILES), names.data(), names.size());
-        ::GlobalUnlock(mem);
-        ::SendMessageA(frame->HWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(mem), 0);
-    };
+    auto drop = [&](const std::vector<std::string>& files) { Drop(frame->HWindow, files); };
     testenv::LogOnLevel(PRIV_LEVEL_OPERATOR);
     drop({upper});
     EXPECT_EQ("", Opened()) << "bit 4 is needed";
@@ -332,6 +348,195 @@ TEST_F(FrameCommands, CinemaStartUpTakesTheLastNameAndClosesWhenItDoesNotOpen)
     EXPECT_EQ("", Opened());
     EXPECT_NE("Ready", Field(1));
     EXPECT_TRUE(testenv::PumpUntil([&] { return !frame->HWindow; }, 3000));
+}
+
+namespace {
+// What the frame's file dialogs were asked and answer.
+struct Picked {
+    std::vector<std::string> titles;
+    std::string next;
+};
+Picked g_picked;
+BOOL PickView(bool save, tagOFNA* d, DWORD* error)
+{
+    g_picked.titles.push_back(d->lpstrTitle ? d->lpstrTitle : "");
+    if (save || g_picked.next.empty()) {
+        *error = 0;
+        return FALSE;
+    }
+    std::strcpy(d->lpstrFile, g_picked.next.c_str());
+    return TRUE;
+}
+
+// Link A over an in-process engine, and the object kinds, for the test's
+// configurations; they close before the link goes.
+struct EngineLink {
+    DpuEngine engine;
+    QVdpuRIFSM server{&engine};
+    EngineLink()
+    {
+        viewtest::RegisterTestClasses();
+        InitObjectModules();
+        DpuStubInit();
+        SetDpuLinks(new DpuLink("loc1", new QVdpuRIFCM(new RPClinkMsg(&server))), nullptr);
+    }
+    ~EngineLink()
+    {
+        ConfigManagerExit();
+        TApplication::DeleteCondemned();
+        DeleteDpuLinks();
+        ExitObjectModules();
+    }
+};
+
+QVConfig* Named(const std::string& path) { return FindConfiguration(path.c_str()); }
+
+int g_waitingBoxes = 0;
+void CALLBACK AcknowledgeCompile(HWND, UINT, UINT_PTR, DWORD)
+{
+    HWND box = testenv::FindOwnWindow("Compiling Configuration");
+    HWND ok = box ? ::GetDlgItem(box, IDOK) : nullptr;
+    if (ok && ::IsWindowVisible(ok) && ::IsWindowEnabled(ok)) {
+        ++g_waitingBoxes;
+        ::PostMessageA(box, WM_COMMAND, IDOK, 0);
+    }
+}
+} // namespace
+
+TEST_F(FrameCommands, TheViewCommandsDoTheirWork)
+{
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    Views v;
+    std::string a = v.dir.file("a.qvw"), b = v.dir.file("b.qvw"), c = v.dir.file("c.qvw");
+    EngineLink engine;
+    for (const std::string& path : {a, b, c}) ASSERT_TRUE(viewtest::WriteGainView(path));
+    seam::SetFileDialog(&PickView);
+    struct Restore {
+        ~Restore()
+        {
+            seam::SetFileDialog(nullptr);
+            IniWriteString("Tolmir", "LastViewDirectory", nullptr);
+        }
+    } restore;
+    // A compile box that waits for OK (a failed compile) is acknowledged and counted.
+    g_waitingBoxes = 0;
+    UINT_PTR acknowledger = ::SetTimer(nullptr, 0, 20, &AcknowledgeCompile);
+    struct Stop {
+        UINT_PTR timer;
+        ~Stop() { ::KillTimer(nullptr, timer); }
+    } stop{acknowledger};
+    g_picked = Picked();
+    auto run = [&](unsigned long id, const std::string& pick) {
+        g_picked.next = pick;
+        QVUserCommand command(id);
+        EXPECT_TRUE(frame->Execute(command)) << id;
+    };
+
+    run(105, "");
+    EXPECT_EQ("untitled", Opened());
+
+    // Open And Compile: the untouched new view gives way to the opened one.
+    run(102, a);
+    EXPECT_EQ("a.qvw", Opened());
+    ASSERT_NE(nullptr, Named(a));
+    EXPECT_TRUE(Named(a)->IsCompiled());
+
+    run(103, b);
+    EXPECT_EQ("a.qvw b.qvw", Opened());
+    ASSERT_NE(nullptr, Named(b));
+    EXPECT_FALSE(Named(b)->IsCompiled());
+    EXPECT_EQ(ConfigWaiting, Named(b)->LinkState(0)) << "activated: waiting for the engine";
+
+    // Switch to a view already open: that one, compiled, and nothing else.
+    run(104, b);
+    EXPECT_EQ("b.qvw", Opened());
+    EXPECT_TRUE(Named(b)->IsCompiled());
+
+    // A cancelled dialog does nothing.
+    run(102, "");
+    run(103, "");
+    run(104, "");
+    EXPECT_EQ("b.qvw", Opened());
+    EXPECT_EQ((std::vector<std::string>{"Open And Compile View", "Open And Activate View", "Switch View",
+                                        "Open And Compile View", "Open And Activate View", "Switch View"}),
+              g_picked.titles);
+
+    // Save All: every view with a window saved.
+    QVConfig* second = OpenConfiguration(c.c_str(), false, false);
+    ASSERT_NE(nullptr, second);
+    int deaths = 0;
+    Named(b)->AddUndo(new testenv::CountedUndo(&deaths));
+    second->AddUndo(new testenv::CountedUndo(&deaths));
+    ASSERT_TRUE(Named(b)->IsModified() && second->IsModified());
+    testenv::WriteFile(c, "overwritten by the save");
+    run(100, "");
+    EXPECT_FALSE(Named(b)->IsModified());
+    EXPECT_FALSE(second->IsModified());
+    EXPECT_NE("overwritten by the save", testenv::ReadFile(c));
+    EXPECT_EQ(0, g_waitingBoxes);
+    EXPECT_TRUE(testenv::MessageBoxes().empty()) << testenv::MessageBoxes()[0].text;
+}
+
+namespace {
+// Views whose reading fails with an error that no reader catches.
+struct FailingViews {
+    FailingViews() { RegisterShortHand(viewtest::ItemShortHand, &Make, nullptr); }
+    ~FailingViews() { viewtest::RegisterTestClasses(); }
+    static QVCollectable* Make()
+    {
+        viewtest::Item* item = new viewtest::Item;
+        item->onRestore = [] { throw QVerror(4); };
+        return item;
+    }
+};
+} // namespace
+
+TEST_F(FrameCommands, AViewFailingOutsideACommandShowsItsErrorAndTheProgramGoesOn)
+{
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    Views v;
+    std::string bad = v.Make("bad.qvw"), good = v.dir.file("good.qvw");
+    {
+        QVView empty;
+        ASSERT_TRUE(SaveViewFile(good.c_str(), &empty, nullptr));
+    }
+    const std::string text = QVerror(4).text.str();
+    FailingViews failing;
+    // Dropped: the error is shown and the next file still opens.
+    Drop(frame->HWindow, {bad, good});
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(text, testenv::MessageBoxes()[0].text);
+    EXPECT_EQ(frame->HWindow, testenv::MessageBoxes()[0].owner);
+    EXPECT_EQ("good.qvw", Opened());
+    // Handed over by a second copy.
+    testenv::ClearMessageBoxes();
+    COPYDATASTRUCT cd{106, static_cast<DWORD>(bad.size() + 1), const_cast<char*>(bad.c_str())};
+    EXPECT_EQ(TRUE, ::SendMessageA(frame->HWindow, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd)));
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(text, testenv::MessageBoxes()[0].text);
+    EXPECT_EQ("good.qvw", Opened());
+
+    // The cinema's configuration at start-up: shown, then the run ends as
+    // when the configuration does not open.
+    testenv::CloseTestFrame(frame);
+    frame = testenv::OpenTestFrame((testenv::ProgramDir() + "zt500.exe").c_str());
+    ASSERT_EQ(1, GetPersonality());
+    std::string system = testenv::ProgramDir() + "System\\";
+    ::CreateDirectoryA(system.c_str(), nullptr);
+    ASSERT_TRUE(::CopyFileA(bad.c_str(), (system + "Broken.cfg").c_str(), FALSE));
+    testenv::ClearMessageBoxes();
+    app->Set("/ns Broken");
+    ::SendMessageA(frame->HWindow, WM_COMMAND, 903, 0);
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    // (The server the start-up tries to start is not in the test's program folder.)
+    ASSERT_FALSE(testenv::MessageBoxes().empty());
+    EXPECT_EQ(text, testenv::MessageBoxes().back().text);
+    EXPECT_FALSE(frame->IsStartingUp());
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !frame->HWindow; }, 3000));
+    ::DeleteFileA((system + "Broken.cfg").c_str());
+    ::RemoveDirectoryA(system.c_str());
 }
 
 namespace {

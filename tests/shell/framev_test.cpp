@@ -7,6 +7,7 @@
 #include "config/cfgsova.h"
 #include "config/cfgv.h"
 #include "config/config.h"
+#include "config/flashupg.h"
 #include "config/sersova.h"
 #include "config/vextfile.h"
 #include "document/objalg.h"
@@ -26,9 +27,11 @@
 #include "qv/qvini.h"
 #include "shell/filemenu.h"
 #include "shell/options.h"
+#include "shell/prefdlg.h"
 #include "shell/statbar.h"
 #include "shell/terminal.h"
 #include "shell/user.h"
+#include "support/countedundo.h"
 #include "support/dialogscript.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
@@ -569,6 +572,130 @@ TEST_F(FrameV, ACloseWhoseDisconnectPromptIsCancelledLeavesTheProgramAsItWas)
     EXPECT_FALSE(PollTimerRunning());
     EXPECT_FALSE(config->IsOnline());
     EXPECT_FALSE(SovaIsConnected(link));
+}
+
+TEST_F(FrameV, ACloseAsksEveryQuestionBeforeTheLinkCloses)
+{
+    testenv::TempDir dir;
+    Watch watch;
+    QVConfigVextal* config = OpenView(dir.file("Plan.qvw"));
+    ASSERT_NE(nullptr, config);
+    ASSERT_TRUE(frame->Connect());
+    ASSERT_TRUE(config->IsOnline());
+    int deaths = 0;
+    config->AddUndo(new testenv::CountedUndo(&deaths));
+    ASSERT_TRUE(config->IsModified());
+    StartPollTimer();
+    HMENU menu = ::GetMenu(frame->HWindow);
+    testenv::ClearMessageBoxes();
+
+    // The view's file is saved; the processor's question is cancelled.
+    testenv::QueueMessageBoxAnswer(IDYES);
+    testenv::QueueMessageBoxAnswer(IDCANCEL);
+    EXPECT_FALSE(frame->CanClose());
+    EXPECT_EQ((std::vector<std::string>{"Save View", "Disengage Current Configuration"}), Captions());
+    EXPECT_FALSE(config->IsModified());
+    // The program stays as it was, on-line over an open link.
+    EXPECT_TRUE(frame->LinkConnected());
+    EXPECT_TRUE(SovaIsConnected(link));
+    EXPECT_TRUE(config->IsOnline());
+    EXPECT_EQ(menu, ::GetMenu(frame->HWindow));
+    EXPECT_TRUE(PollTimerRunning());
+    EXPECT_FALSE(frame->IsClosing());
+}
+
+TEST_F(FrameV, UpgradeFlashAsksToDisconnectAndDisengagesTheProcessor)
+{
+    testenv::TempDir dir;
+    Watch watch;
+    QVConfigVextal* config = OpenView(dir.file("Plan.qvw"));
+    ASSERT_NE(nullptr, config);
+    ASSERT_TRUE(frame->Connect());
+    ASSERT_TRUE(config->IsOnline());
+    ASSERT_TRUE(config->ProcessorSettingsDirty()) << "a user's disconnect would ask";
+    testenv::ClearMessageBoxes();
+
+    // No: nothing is disconnected and nothing programmed.
+    Requests();
+    testenv::QueueMessageBoxAnswer(IDNO);
+    EXPECT_FALSE(frame->UpgradeFlash());
+    ASSERT_EQ((std::vector<std::string>{"Program Flash"}), Captions());
+    EXPECT_EQ("You must disconnect from the Vextal before you can program the Flash. Would you like to disconnect now?",
+              testenv::MessageBoxes()[0].text);
+    EXPECT_EQ(UINT(MB_YESNO | MB_ICONQUESTION), testenv::MessageBoxes()[0].flags & (MB_TYPEMASK | MB_ICONMASK));
+    EXPECT_TRUE(frame->LinkConnected());
+    EXPECT_TRUE(config->IsOnline());
+    EXPECT_EQ(std::string::npos, Requests().find("1/12"));
+
+    // Yes: every view off-line without a question, the processor disengaged,
+    // the link closed, then the flash procedure (cancelled here).
+    testenv::ClearMessageBoxes();
+    testenv::QueueMessageBoxAnswer(IDYES);
+    std::string flashText;
+    testenv::DialogScript script;
+    script.On("Program Flash", [&](HWND d) {
+        char text[300] = "";
+        ::GetDlgItemTextA(d, FlashUpgradeText, text, sizeof text);
+        flashText = text;
+        if (flashText.empty()) return false;
+        ::PostMessageA(d, WM_COMMAND, FlashUpgradeCancel, 0);
+        return true;
+    });
+    EXPECT_FALSE(frame->UpgradeFlash());
+    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(script.problems.empty());
+    EXPECT_EQ((std::vector<std::string>{"Program Flash"}), Captions());
+    EXPECT_NE("", flashText);
+    EXPECT_FALSE(frame->LinkConnected());
+    EXPECT_FALSE(config->IsOnline());
+    EXPECT_FALSE(config->ProcessorSettingsDirty());
+    EXPECT_EQ("Off-line", Field(2));
+    std::string r = Requests();
+    EXPECT_NE(std::string::npos, r.find("3/4 3/2 1/12")) << r;
+}
+
+TEST_F(FrameV, TheDebugToolsWorkOnTheProcessorLink)
+{
+    ASSERT_TRUE(frame->Connect());
+    Requests();
+    HWND owner = nullptr;
+    std::string status;
+    {
+        testenv::DialogScript script;
+        script.On("Preferences", [&](HWND d) {
+            owner = ::GetWindow(d, GW_OWNER);
+            ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(PrefGetConfigured, BN_CLICKED),
+                           reinterpret_cast<LPARAM>(::GetDlgItem(d, PrefGetConfigured)));
+            char t[128] = "";
+            ::GetDlgItemTextA(d, PrefStatusLine, t, sizeof t);
+            status = t;
+            ::PostMessageA(d, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+        QVUserCommand command(854);
+        EXPECT_TRUE(frame->Execute(command));
+        EXPECT_TRUE(script.Done());
+        EXPECT_TRUE(script.problems.empty());
+    }
+    EXPECT_EQ(frame->HWindow, owner);
+    EXPECT_NE("", status);
+    EXPECT_EQ("3/7", Requests());
+}
+
+TEST_F(FrameV, TheStartUpConnectsWhenTheProfileSaysSo)
+{
+    struct Forget {
+        ~Forget() { IniWriteString("Tolmir", "ConnectToProcessor", nullptr); }
+    } forget;
+    IniWriteString("Tolmir", "ConnectToProcessor", "True");
+    ::SendMessageA(frame->HWindow, WM_COMMAND, 901, 0);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return Field(1) == "Ready"; }));
+    // Connected in place of opening the initial view: nothing else opens.
+    EXPECT_TRUE(frame->LinkConnected());
+    EXPECT_TRUE(SovaIsConnected(link));
+    EXPECT_EQ(0u, ConfigurationCount());
+    EXPECT_EQ("On-line", Field(2));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
 }
 
 TEST_F(FrameV, AnUploadedPackageWithoutAViewEndsQuietlyWithTheLinkClosed)

@@ -3,14 +3,18 @@
 // spooler's failures with their one clean-up, and the kept printer handles.
 #include "shell/print.h"
 #include "config/config.h"
+#include "document/palette.h"
 #include "document/testobjs.h"
 #include "document/view.h"
 #include "link/qvglobal.h"
 #include "platform/tapp.h"
 #include "platform/twindow.h"
+#include "shell/frame.h"
 #include "support/mainframe.h"
 #include "support/testenv.h"
+#include "qv/qverror.h"
 #include <gtest/gtest.h>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,7 @@ struct Script {
     bool cancelWindowUp = false;
     bool pressCancel = false;
     BOOL abortBefore = -1, abortOnError = -1, abortAfterCancel = -1;
+    std::function<void()> onStartPage;
 };
 Script g;
 
@@ -84,6 +89,7 @@ int WINAPI FakeStartDoc(HDC, const DOCINFOA* doc)
 int WINAPI FakeStartPage(HDC dc)
 {
     g.calls.push_back("StartPage");
+    if (g.onStartPage) g.onStartPage();
     if (g.pressCancel) {
         g.abortBefore = PrintAbortProc(dc, 0);
         g.abortOnError = PrintAbortProc(dc, SP_ERROR);
@@ -322,6 +328,42 @@ TEST_F(Printing, FailuresEndThroughTheOneCleanUp)
         if (g.metafile) ::DeleteEnhMetaFile(g.metafile);
         g.metafile = nullptr;
     }
+}
+
+namespace {
+// An object whose painting fails as no printer error does.
+struct FailingItem : viewtest::Item {
+    FailingItem() : viewtest::Item(10, 10, 20, 10) {}
+    void Paint(PaintInfo*) override { throw QVerror(4); }
+};
+} // namespace
+
+TEST_F(Printing, AnyOtherErrorEndsThroughTheCleanUpAndIsPassedOn)
+{
+    QVObjectList list = viewtest::ListOf({new FailingItem});
+    View()->InsertObjects(list);
+    HPALETTE palette = nullptr;
+    bool frameDisabled = false;
+    g.onStartPage = [&] {
+        palette = GetPrintPalette();
+        frameDisabled = !::IsWindowEnabled(frame->HWindow);
+    };
+    bool thrown = false;
+    try {
+        PrintView(window, View());
+    } catch (const QVerror& e) {
+        thrown = e.code == 4;
+    }
+    EXPECT_TRUE(thrown) << "the caller reports it";
+    EXPECT_EQ((Calls{"StartDoc", "StartPage", "EndPage", "EndDoc", "DeleteDC"}), g.calls);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(nullptr, testenv::FindOwnWindow("Please Wait"));
+    EXPECT_TRUE(frameDisabled) << "while printing";
+    EXPECT_TRUE(::IsWindowEnabled(frame->HWindow));
+    ASSERT_NE(nullptr, palette);
+    EXPECT_NE(OBJ_PAL, static_cast<int>(::GetObjectType(palette))) << "the palette copy is deleted";
+    EXPECT_TRUE(PrinterDevMode()) << "the handles are kept";
+    EXPECT_TRUE(PrintAbortProc(nullptr, 0)) << "no cancel window left";
 }
 
 TEST_F(Printing, TheAbortProcedureStopsOnASpoolerErrorOrCancel)

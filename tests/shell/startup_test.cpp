@@ -1,8 +1,18 @@
 // The program as a user starts it: real processes from a private program
-// folder, their boxes read and answered through their windows.
+// folder, their boxes read and answered through their windows; for the
+// hand-off, this process stands in for the first copy.
+#include "config/cfgmgr.h"
+#include "platform/tapp.h"
+#include "shell/frame.h"
+#include "shell/user.h"
+#include "support/mainframe.h"
+#include "support/users.h"
 #include "document/qvwfile.h"
+#include "document/testobjs.h"
 #include "document/view.h"
+#include "qv/qvfile.h"
 #include "qv/qvini.h"
+#include "support/hexbytes.h"
 #include "support/programproc.h"
 #include "support/testenv.h"
 #include <gtest/gtest.h>
@@ -25,7 +35,8 @@ BOOL CALLBACK FindBox(HWND h, LPARAM lp)
     ::GetWindowThreadProcessId(h, &pid);
     char cls[16] = "";
     ::GetClassNameA(h, cls, sizeof cls);
-    if (pid == f->pid && std::string(cls) == "#32770" && ::IsWindowVisible(h)) {
+    // A message box, by its text's control (the splash box is a dialog too).
+    if (pid == f->pid && std::string(cls) == "#32770" && ::IsWindowVisible(h) && ::GetDlgItem(h, 0xFFFF)) {
         f->box = h;
         return FALSE;
     }
@@ -94,6 +105,9 @@ TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
         ASSERT_TRUE(second.Start(Exe("tolmir.exe"), "a.qvw /restore \"b c.qvw\"", dir.path()));
         EXPECT_EQ(0, second.Wait(15000));
     }
+    // The hand-off returns once the first has opened them.
+    EXPECT_TRUE(programproc::Shows(frame, "a.qvw"));
+    EXPECT_TRUE(programproc::Shows(frame, "b c.qvw"));
     {
         Process bare;
         ASSERT_TRUE(bare.Start(Exe("tolmir.exe"), "/restore", dir.path()));
@@ -105,6 +119,104 @@ TEST_F(Program, SecondCopyHandsOverFilesOrIsRefused)
     char pos[64] = "";
     ::GetPrivateProfileStringA("Tolmir", "FramePosition", "", pos, sizeof pos, dir.file("qv.ini").c_str());
     EXPECT_STRNE("", pos) << "the frame writes its placement when it closes";
+}
+
+namespace {
+// What reached the frame by WM_COPYDATA, before the frame's own handling.
+struct Record {
+    ULONG_PTR id;
+    DWORD length;
+    std::string bytes;
+};
+std::vector<Record> g_records;
+WNDPROC g_frameProc = nullptr;
+LRESULT CALLBACK RecordCopyData(HWND h, UINT msg, WPARAM wp, LPARAM lp)
+{
+    if (msg == WM_COPYDATA) {
+        const COPYDATASTRUCT* cd = reinterpret_cast<const COPYDATASTRUCT*>(lp);
+        g_records.push_back({cd->dwData, cd->cbData, std::string(static_cast<const char*>(cd->lpData), cd->cbData)});
+    }
+    return ::CallWindowProcA(g_frameProc, h, msg, wp, lp);
+}
+} // namespace
+
+TEST_F(Program, ASecondCopySendsEachFileWordInOrderToTheFirst)
+{
+    // This process plays the first copy: it holds the guard and shows the frame.
+    HANDLE guard = ::CreateMutexA(nullptr, FALSE, "QV_IM_MUTEX");
+    ASSERT_NE(nullptr, guard);
+    viewtest::RegisterTestClasses();
+    ConfigManagerInit();
+    QVFrameWindow* frame = testenv::OpenTestFrame();
+    ASSERT_TRUE(frame && frame->HWindow);
+    testenv::LogOnLevel(PRIV_LEVEL_DESIGNER);
+    std::string a = dir.file("a.qvw"), bc = dir.file("b c.qvw");
+    for (const std::string& name : {a, bc}) {
+        QVView empty;
+        ASSERT_TRUE(SaveViewFile(name.c_str(), &empty, nullptr));
+    }
+    g_records.clear();
+    g_frameProc = reinterpret_cast<WNDPROC>(
+        ::SetWindowLongPtrA(frame->HWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RecordCopyData)));
+    {
+        Process second;
+        ASSERT_TRUE(second.Start(Exe("tolmir.exe"), "\"" + a + "\" -restore \"" + bc + "\"", dir.path()));
+        // Its messages are taken while it runs.
+        EXPECT_TRUE(testenv::PumpUntil([&] { return ::WaitForSingleObject(second.pi.hProcess, 0) == WAIT_OBJECT_0; },
+                                       20000));
+        EXPECT_EQ(0, second.Wait(0));
+    }
+    ::SetWindowLongPtrA(frame->HWindow, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_frameProc));
+    ASSERT_EQ(2u, g_records.size());
+    const std::string words[] = {a, bc};
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(106u, g_records[i].id) << i;
+        EXPECT_EQ(words[i].size() + 1, g_records[i].length) << i;
+        EXPECT_EQ(words[i] + '\0', g_records[i].bytes) << i;
+    }
+    // The first copy opened them, in order.
+    EXPECT_EQ((std::vector<RWCString>{a.c_str(), bc.c_str()}), frame->ForwardedFiles());
+    EXPECT_NE(nullptr, FindConfiguration(a.c_str()));
+    EXPECT_NE(nullptr, FindConfiguration(bc.c_str()));
+    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    testenv::LogOnLevel(-1);
+    ConfigManagerExit();
+    TApplication::DeleteCondemned();
+    testenv::CloseTestFrame(frame);
+    ::CloseHandle(guard);
+}
+
+TEST_F(Program, AUsersFileWhoseListHoldsItselfIsAnnouncedOnceAndTheProgramRuns)
+{
+    // The list's one account is a reference to the list itself.
+    {
+        QVFile users(dir.file("users.sec").c_str());
+        ASSERT_TRUE(users.Create());
+        std::ostream* os = users.BeginWriteSection(6);
+        ASSERT_NE(nullptr, os);
+        std::string record = testenv::FromHex("02 00 00 00 3A 33 80 7B 01 00 00 00 40 00 00 00 00 7D");
+        os->write(record.data(), static_cast<std::streamsize>(record.size()));
+        ASSERT_TRUE(users.EndWriteSection(0));
+    }
+    std::string damaged = testenv::ReadFile(dir.file("users.sec"));
+    Process p;
+    ASSERT_TRUE(p.Start(Exe("tolmir.exe"), "", dir.path()));
+    std::string box = AnswerBox(p);
+    EXPECT_NE(std::string::npos, box.find("users.sec could not be read completely. It was kept as ")) << box;
+    HWND frame = WaitForFrame(p);
+    ASSERT_NE(nullptr, frame);
+    // The frame's start-up ends with the new view and no further box.
+    EXPECT_TRUE(testenv::PumpUntil(
+        [&] {
+            for (const std::string& title : programproc::Documents(frame))
+                if (title != "Terminal") return true;
+            return false;
+        },
+        15000));
+    EXPECT_TRUE(programproc::Boxes(p, frame).empty());
+    EXPECT_EQ(damaged, testenv::ReadFile(dir.file("users.001")));
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, p.Wait(15000));
 }
 
 TEST_F(Program, RecentFilesAreReadAtStartAndWrittenAtExit)

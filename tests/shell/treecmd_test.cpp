@@ -3,6 +3,8 @@
 #include "config/config.h"
 #include "shell/statbar.h"
 #include "config/cfgtest.h"
+#include "document/testobjs.h"
+#include "qv/qverror.h"
 #include "link/shellsvc.h"
 #include <cstdio>
 
@@ -111,6 +113,33 @@ TEST_F(Library, OpenAndDoubleClickOpenAViewAndOpenExpandsAFolder)
     Aim(Find("Devices/Rack/Amp"));
     Notify(NM_DBLCLK);
     EXPECT_EQ(1u, static_cast<unsigned>(ConfigurationCount()));
+}
+
+TEST_F(Library, AViewFailingToOpenShowsItsErrorAndTheProgramGoesOn)
+{
+    std::string hall = views + "Hall.qvw";
+    cfgtest::WriteView(hall);
+    QVTreeView::Refresh();
+    TreeView_Expand(control(), Find("Views"), TVE_EXPAND);
+    // Its objects fail to read with an error no reader catches.
+    struct Failing {
+        Failing()
+        {
+            RegisterShortHand(viewtest::ItemShortHand, [] () -> QVCollectable* {
+                viewtest::Item* item = new viewtest::Item;
+                item->onRestore = [] { throw QVerror(4); };
+                return item;
+            }, nullptr);
+        }
+        ~Failing() { viewtest::RegisterTestClasses(); }
+    } failing;
+    testenv::ClearMessageBoxes();
+    Aim(Find("Views/Hall"));
+    Notify(NM_DBLCLK);
+    EXPECT_FALSE(TApplication::HasSuspendedThrow());
+    ASSERT_NE(nullptr, LastBox());
+    EXPECT_EQ(QVerror(4).text.str(), LastBox()->text);
+    EXPECT_EQ(0, ConfigurationCount());
 }
 
 TEST_F(Library, ViewsOpenOnlyForUsersWithTheOpenBit)
@@ -379,53 +408,9 @@ TEST_F(Library, AFolderThatCannotBeRemovedStaysShowingWhatIsLeft)
     EXPECT_TRUE(Children(Find("Devices/Rack")).empty());
 }
 
-namespace {
-// A Unix symbolic link, which Wine reports as a reparse point; false where
-// the link cannot be made this way.
-bool MakeFolderLink(const std::string& link, const std::string& target)
-{
-    typedef char* (CDECL * UnixName)(const WCHAR*);
-    auto unixName = reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
-    if (!unixName) return false;
-    auto convert = [&](const std::string& path) {
-        WCHAR wide[MAX_PATH];
-        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-        char* u = unixName(wide);
-        std::string s = u ? u : "";
-        if (u) ::HeapFree(::GetProcessHeap(), 0, u);
-        return s;
-    };
-    std::string from = convert(target), to = convert(link);
-    if (from.empty() || to.empty()) return false;
-    std::string command = "Z:\\bin\\ln -s \"" + from + "\" \"" + to + "\"";
-    STARTUPINFOA si = {sizeof si};
-    PROCESS_INFORMATION pi;
-    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    return testenv::PumpUntil([&] { return testenv::Exists(link); }, 5000);
-}
 
-// Removes a link made above without following it.
-void RemoveFolderLink(const std::string& link)
-{
-    std::string command = "Z:\\bin\\rm -f \"";
-    typedef char* (CDECL * UnixName)(const WCHAR*);
-    auto unixName = reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
-    WCHAR wide[MAX_PATH];
-    ::MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
-    char* u = unixName ? unixName(wide) : nullptr;
-    if (!u) return;
-    command += std::string(u) + "\"";
-    ::HeapFree(::GetProcessHeap(), 0, u);
-    STARTUPINFOA si = {sizeof si};
-    PROCESS_INFORMATION pi;
-    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
-    ::CloseHandle(pi.hThread);
-    ::CloseHandle(pi.hProcess);
-    testenv::PumpUntil([&] { return !testenv::Exists(link); }, 5000);
-}
-} // namespace
+using treetest::MakeFolderLink;
+using treetest::RemoveFolderLink;
 
 TEST_F(Library, AFolderLinkIsNeverEntered)
 {

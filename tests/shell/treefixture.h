@@ -81,6 +81,52 @@ inline BOOL FakeCursor(POINT* p)
     return TRUE;
 }
 
+// A Unix symbolic link, which Wine reports as a reparse point; false where
+// the link cannot be made this way.
+inline bool MakeFolderLink(const std::string& link, const std::string& target)
+{
+    typedef char* (CDECL * UnixName)(const WCHAR*);
+    auto unixName = reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
+    if (!unixName) return false;
+    auto convert = [&](const std::string& path) {
+        WCHAR wide[MAX_PATH];
+        ::MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+        char* u = unixName(wide);
+        std::string s = u ? u : "";
+        if (u) ::HeapFree(::GetProcessHeap(), 0, u);
+        return s;
+    };
+    std::string from = convert(target), to = convert(link);
+    if (from.empty() || to.empty()) return false;
+    std::string command = "Z:\\bin\\ln -s \"" + from + "\" \"" + to + "\"";
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return testenv::PumpUntil([&] { return testenv::Exists(link); }, 5000);
+}
+
+// Removes a link made above without following it.
+inline void RemoveFolderLink(const std::string& link)
+{
+    std::string command = "Z:\\bin\\rm -f \"";
+    typedef char* (CDECL * UnixName)(const WCHAR*);
+    auto unixName = reinterpret_cast<UnixName>(::GetProcAddress(::GetModuleHandleA("kernel32"), "wine_get_unix_file_name"));
+    WCHAR wide[MAX_PATH];
+    ::MultiByteToWideChar(CP_ACP, 0, link.c_str(), -1, wide, MAX_PATH);
+    char* u = unixName ? unixName(wide) : nullptr;
+    if (!u) return;
+    command += std::string(u) + "\"";
+    ::HeapFree(::GetProcessHeap(), 0, u);
+    STARTUPINFOA si = {sizeof si};
+    PROCESS_INFORMATION pi;
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    testenv::PumpUntil([&] { return !testenv::Exists(link); }, 5000);
+}
+
 class Library : public ::testing::Test {
 protected:
     void SetUp() override

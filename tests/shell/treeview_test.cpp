@@ -127,6 +127,25 @@ TEST_F(Library, DevicesNumberFrom3100AgainAtEveryRefresh)
     EXPECT_EQ("", QVTreeView::DeviceFileForCommand(-1).str());
 }
 
+TEST_F(Library, AFolderLinkIsLeftOutOfTheFill)
+{
+    Make("Devices\\Amp.dvc");
+    Make("Devices\\Rack\\Eq.dvc");
+    // A link back to the library above it.
+    std::string loop = devices + "Rack\\Loop";
+    if (!treetest::MakeFolderLink(loop, devices)) GTEST_SKIP() << "no folder links here";
+    struct Unlink {
+        std::string path;
+        ~Unlink() { treetest::RemoveFolderLink(path); }
+    } unlink{loop};
+    for (int refresh = 0; refresh < 2; ++refresh) {
+        QVTreeView::Refresh();
+        EXPECT_EQ((std::vector<std::string>{"Amp", "Rack"}), Names(Find("Devices")));
+        EXPECT_EQ((std::vector<std::string>{"Eq"}), Names(Find("Devices/Rack")));
+        EXPECT_EQ(3102, tree->NextDeviceCommandId()) << "two devices, each once";
+    }
+}
+
 TEST_F(Library, The901stDeviceTakes4000TheLastIdTheTreeHandles)
 {
     for (int i = 0; i < 901; ++i) {

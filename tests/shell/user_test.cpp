@@ -16,6 +16,9 @@
 #include "platform/rwstream.h"
 #include "platform/seams.h"
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cstdlib>
+#include <map>
 #include <sstream>
 
 using testenv::FromHex;
@@ -244,7 +247,17 @@ TEST_F(Users, AMissingFileGivesTheDefaultAccount)
     EXPECT_EQ(1u, ReadUsersRecord()[8]);
 }
 
-TEST_F(Users, DamagedFilesAreKeptAnnouncedAndEndWithThePartsAccounts)
+namespace {
+// One damaged users file, what is left of it, and what the load keeps of it.
+struct Damaged {
+    const char* what;
+    std::string record;
+    uint32_t type;
+    bool container;
+    std::vector<std::string> accounts;
+};
+
+std::vector<Damaged> DamagedFiles()
 {
     std::string ann = Account("Ann", "ok", 2), bob = Account("Bob", "pw", 1);
     std::string negative = bob;
@@ -255,45 +268,87 @@ TEST_F(Users, DamagedFilesAreKeptAnnouncedAndEndWithThePartsAccounts)
     noBrace[3] = 'x';
     std::string unknownClass = bob;
     unknownClass.replace(1, 2, FromHex("34 12"));
+    std::string unknownName = bob;
+    unknownName.replace(1, 2, FromHex("8E 88 05 00 00 00"));
     std::string nilObject = FromHex("3A 00 80 7B 7D");
     std::string aString = FromHex("3A 47 80 7B 02 00 00 00 68 69 7D");
+    // A list inside the list holding Bob (objects 2 and 3), then Bob by reference.
+    std::string nested = FromHex("3A 33 80 7B 01 00 00 00") + bob + "}";
+    std::string list = FromHex("40 00 00 00 00");
     std::string full = ListRecord({ann, bob});
     const std::vector<std::string> defaultOnly{"Default User - Designer"}, annOnly{"Ann - Supervisor"}, none;
-    const struct {
-        const char* what;
-        std::string record;
-        uint32_t type;
-        bool container;
-        std::vector<std::string> accounts;
-    } cases[] = {
+    return {
         {"version 1", FromHex("01 00 00 00") + full.substr(4), 6, true, defaultOnly},
         {"version -1", FromHex("FF FF FF FF") + full.substr(4), 6, true, defaultOnly},
         {"no record 6", full, 7, true, defaultOnly},
         {"no container", "not a data file at all", 6, false, defaultOnly},
+        {"an empty file", "", 6, false, defaultOnly},
         {"empty record", "", 6, true, defaultOnly},
         {"cut after 1 account", full.substr(0, 12 + ann.size() + 7), 6, true, annOnly},
-        {"cut before the last brace", full.substr(0, full.size() - 1), 6, true,
-         {"Ann - Supervisor", "Bob - Operator"}},
+        {"cut before the last brace", full.substr(0, full.size() - 1), 6, true, {"Ann - Supervisor", "Bob - Operator"}},
         {"cut in the count", full.substr(0, 10), 6, true, none},
         {"count past the accounts", ListRecord({ann}, 3), 6, true, annOnly},
         {"negative password length", ListRecord({ann, negative}), 6, true, annOnly},
         {"name length past the record", ListRecord({longName, ann}), 6, true, none},
         {"no brace after the class", ListRecord({ann, noBrace}), 6, true, annOnly},
         {"unknown class", ListRecord({ann, unknownClass}), 6, true, annOnly},
-        {"reference not yet read", ListRecord({FromHex("40 05 00 00 00"), ann}), 6, true, none},
+        {"class name not yet read", ListRecord({ann, unknownName}), 6, true, annOnly},
         {"nil entry", ListRecord({ann, nilObject, bob}), 6, true, annOnly},
         {"another class", ListRecord({aString, ann}), 6, true, none},
-        {"no account at all", ListRecord({}), 6, true, none},
+        {"the list as its own first entry", ListRecord({list, ann}), 6, true, none},
+        {"the list as a later entry", ListRecord({ann, list, bob}), 6, true, annOnly},
+        {"the list stored as a reference", FromHex("02 00 00 00") + list, 6, true, none},
+        {"an entry naming itself", ListRecord({FromHex("40 01 00 00 00"), ann}), 6, true, none},
+        {"reference not yet read", ListRecord({FromHex("40 05 00 00 00"), ann}), 6, true, none},
+        {"negative reference", ListRecord({ann, FromHex("40 FF FF FF FF")}), 6, true, annOnly},
+        {"reference into a list", ListRecord({ann, nested, FromHex("40 03 00 00 00")}), 6, true, annOnly},
     };
-    for (const auto& c : cases) {
+}
+
+void WriteDamaged(const Damaged& c, const std::string& path)
+{
+    if (!c.container) {
+        testenv::WriteFile(path, c.record);
+        return;
+    }
+    QVFile f(path.c_str());
+    ASSERT_TRUE(f.Create());
+    std::ostream* os = f.BeginWriteSection(c.type);
+    ASSERT_NE(nullptr, os);
+    os->write(c.record.data(), static_cast<std::streamsize>(c.record.size()));
+    ASSERT_TRUE(f.EndWriteSection(0));
+}
+
+// Deleting an object that lives on the stack is undefined and may pass
+// unnoticed; in these tests such a delete is counted and not carried out.
+std::atomic<int> g_stackDeletes{0};
+bool OnThisStack(const void* p)
+{
+    const NT_TIB* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+    return p >= tib->StackLimit && p < tib->StackBase;
+}
+} // namespace
+
+void operator delete(void* p) noexcept
+{
+    if (p && OnThisStack(p)) {
+        ++g_stackDeletes;
+        return;
+    }
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
+
+TEST_F(Users, DamagedFilesAreKeptAnnouncedAndKeepWhatReadCompletely)
+{
+    for (const Damaged& c : DamagedFiles()) {
         SCOPED_TRACE(c.what);
         Reset();
-        if (c.container)
-            WriteUsersFile(c.record, c.type);
-        else
-            testenv::WriteFile(UsersPath(), c.record);
+        WriteDamaged(c, UsersPath());
         std::string original = testenv::ReadFile(UsersPath());
+        g_stackDeletes = 0;
         LoadUsers();
+        EXPECT_EQ(0, g_stackDeletes.load()) << "nothing of the reader's own is deleted";
         EXPECT_EQ(c.accounts, Names());
         ASSERT_EQ(1u, testenv::MessageBoxes().size());
         const std::string& text = testenv::MessageBoxes()[0].text;
@@ -301,24 +356,144 @@ TEST_F(Users, DamagedFilesAreKeptAnnouncedAndEndWithThePartsAccounts)
         std::string copy = testenv::ProgramDir() + "users.001";
         EXPECT_NE(std::string::npos, text.find(copy)) << text;
         EXPECT_EQ(original, testenv::ReadFile(copy));
-        // Whatever remains, the default account grants no more than the Part gives.
+        // Whatever remains, the default account grants no more than a Designer's rights.
         QVUser* fallback = FindDefaultUser();
         if (!QVUserListCollectables.containsReference(fallback)) {
             EXPECT_EQ(PRIV_LEVEL_DESIGNER, fallback->Level());
             delete fallback;
         }
-        if (c.accounts == defaultOnly)
+        if (c.accounts == std::vector<std::string>{"Default User - Designer"})
             EXPECT_EQ(1u, ReadUsersRecord()[8]) << "the file is replaced";
         else
             EXPECT_EQ(original, testenv::ReadFile(UsersPath())) << "the file is left alone";
     }
     // A second damaged load keeps the first copy and makes another.
     Reset();
-    WriteUsersFile(ListRecord({}));
+    WriteUsersFile(ListRecord({}).substr(0, 10));
     testenv::WriteFile(testenv::ProgramDir() + "users.001", "earlier");
     LoadUsers();
     EXPECT_EQ("earlier", testenv::ReadFile(testenv::ProgramDir() + "users.001"));
     EXPECT_EQ(testenv::ReadFile(UsersPath()), testenv::ReadFile(testenv::ProgramDir() + "users.002"));
+}
+
+TEST_F(Users, AWholeBackupStandsInForADamagedOrMissingFile)
+{
+    Add("Ann", "ok", 2);
+    Add("Cleo", "pw", 4);
+    ASSERT_TRUE(SaveUsers());
+    const std::string whole = testenv::ReadFile(UsersPath());
+    const std::vector<std::string> accounts = Names();
+    const std::string backupPath = testenv::ProgramDir() + "users.BAK";
+    std::vector<Damaged> cases = DamagedFiles();
+    // What an interrupted save of earlier versions left: the header alone.
+    cases.push_back({"the header alone", "", 0, true, {}});
+    cases.push_back({"no users file", "", 0, false, {}});
+    for (const Damaged& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reset();
+        testenv::WriteFile(backupPath, whole);
+        bool missing = std::string(c.what) == "no users file";
+        if (std::string(c.what) == "the header alone") {
+            QVFile f(UsersPath().c_str());
+            ASSERT_TRUE(f.Create());
+        } else if (!missing) {
+            WriteDamaged(c, UsersPath());
+        }
+        std::string original = missing ? "" : testenv::ReadFile(UsersPath());
+        LoadUsers();
+        EXPECT_EQ(accounts, Names());
+        ASSERT_EQ(1u, testenv::MessageBoxes().size());
+        const std::string& text = testenv::MessageBoxes()[0].text;
+        EXPECT_NE(std::string::npos, text.find("The accounts were taken from its backup " + backupPath + ".")) << text;
+        if (missing) {
+            EXPECT_NE(std::string::npos, text.find(UsersPath() + " is missing.")) << text;
+        } else {
+            EXPECT_NE(std::string::npos, text.find("kept as " + testenv::ProgramDir() + "users.001")) << text;
+            EXPECT_EQ(original, testenv::ReadFile(testenv::ProgramDir() + "users.001"));
+        }
+        // The users file is whole again and the next start is quiet.
+        EXPECT_EQ(whole, testenv::ReadFile(UsersPath()));
+        EXPECT_EQ(whole, testenv::ReadFile(backupPath));
+        QVUserListCollectables.clearAndDestroy();
+        testenv::ClearMessageBoxes();
+        LoadUsers();
+        EXPECT_EQ(accounts, Names());
+        EXPECT_TRUE(testenv::MessageBoxes().empty());
+    }
+    // A backup that is damaged too gives what the file kept.
+    Reset();
+    WriteUsersFile(ListRecord({Account("Ann", "ok", 2), Account("Bob", "pw", 1)}).substr(0, 40));
+    testenv::WriteFile(backupPath, "damaged as well");
+    LoadUsers();
+    EXPECT_EQ((std::vector<std::string>{"Ann - Supervisor"}), Names());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(std::string::npos, testenv::MessageBoxes()[0].text.find("backup"));
+    EXPECT_EQ("damaged as well", testenv::ReadFile(backupPath));
+}
+
+TEST_F(Users, AnEmptyListIsAValidFile)
+{
+    ASSERT_TRUE(SaveUsers());
+    for (int start = 0; start < 2; ++start) {
+        LoadUsers();
+        EXPECT_TRUE(UserList().empty());
+        EXPECT_TRUE(testenv::MessageBoxes().empty());
+        EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.001"));
+        EXPECT_EQ("02 00 00 00 3A 33 80 7B 00 00 00 00 7D", ToHex(ReadUsersRecord()));
+    }
+}
+
+namespace {
+// The users files of the program folder, by name.
+typedef std::map<std::string, std::string> Folder;
+Folder UsersFiles()
+{
+    Folder files;
+    for (const char* name : {"users.sec", "users.BAK", "users.new"}) {
+        std::string path = testenv::ProgramDir() + name;
+        if (testenv::Exists(path)) files[name] = testenv::ReadFile(path);
+    }
+    return files;
+}
+std::vector<std::pair<int, Folder>> g_cut;
+} // namespace
+
+TEST_F(Users, ASaveCutShortAtAnyStepLeavesEveryAccount)
+{
+    Add("Ann", "ok", 2);
+    ASSERT_TRUE(SaveUsers());
+    const std::vector<std::string> before = Names();
+    Add("Bob", "pw", 1);
+    ASSERT_TRUE(SaveUsers());
+    const std::vector<std::string> after = Names();
+    EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.new"));
+
+    // What the disk holds at each step of a third save, as a kill there leaves it.
+    Add("Cleo", "xy", 3);
+    g_cut.clear();
+    SetUsersSaveFault([](int step) {
+        g_cut.push_back({step, UsersFiles()});
+        return false;
+    });
+    ASSERT_TRUE(SaveUsers());
+    SetUsersSaveFault(nullptr);
+    const std::vector<std::string> third = Names();
+    std::vector<int> steps;
+    for (const auto& cut : g_cut) steps.push_back(cut.first);
+    EXPECT_EQ((std::vector<int>{UsersSaveCreated, UsersSaveListWritten, UsersSaveWritten, UsersSaveBackedUp}), steps);
+    g_cut.push_back({0, UsersFiles()});
+    for (const auto& cut : g_cut) {
+        SCOPED_TRACE(cut.first);
+        Reset();
+        for (const auto& f : cut.second) testenv::WriteFile(testenv::ProgramDir() + f.first, f.second);
+        LoadUsers();
+        EXPECT_EQ(cut.first == 0 ? third : after, Names());
+        EXPECT_TRUE(testenv::MessageBoxes().empty());
+        // The next save goes through and leaves nothing beside.
+        EXPECT_TRUE(SaveUsers());
+        EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.new"));
+    }
+    EXPECT_NE(before, after);
 }
 
 TEST_F(Users, AFailedSaveLeavesThePreviousFile)
@@ -327,21 +502,58 @@ TEST_F(Users, AFailedSaveLeavesThePreviousFile)
     ASSERT_TRUE(SaveUsers());
     std::string before = testenv::ReadFile(UsersPath());
     Add("Bob", "pw", 1);
-    SetUsersSaveFault([] { return true; });
-    EXPECT_FALSE(SaveUsers());
-    EXPECT_EQ(before, testenv::ReadFile(UsersPath()));
-    EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.BAK"));
-    ASSERT_EQ(1u, testenv::MessageBoxes().size());
-    EXPECT_EQ("Cannot write to user password file " + UsersPath() + ".", testenv::MessageBoxes()[0].text);
-    EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), testenv::MessageBoxes()[0].flags);
-    EXPECT_EQ(2u, UserList().size());
+    for (int step : {UsersSaveCreated, UsersSaveListWritten, UsersSaveWritten, UsersSaveBackedUp}) {
+        SCOPED_TRACE(step);
+        static int failAt;
+        failAt = step;
+        testenv::ClearMessageBoxes();
+        SetUsersSaveFault([](int at) { return at == failAt; });
+        EXPECT_FALSE(SaveUsers());
+        EXPECT_EQ(before, testenv::ReadFile(UsersPath()));
+        EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.new"));
+        ASSERT_EQ(1u, testenv::MessageBoxes().size());
+        EXPECT_EQ("Cannot write to user password file " + UsersPath() + ".", testenv::MessageBoxes()[0].text);
+        EXPECT_EQ(UINT(MB_OK | MB_ICONEXCLAMATION), testenv::MessageBoxes()[0].flags);
+        EXPECT_EQ(2u, UserList().size());
+    }
 
-    // A previous file that is no container is kept the same way.
+    // A previous file that is no container is kept the same way, and is no backup.
     SetUsersSaveFault(nullptr);
+    ::DeleteFileA((testenv::ProgramDir() + "users.BAK").c_str());
     testenv::WriteFile(UsersPath(), "loose bytes");
-    SetUsersSaveFault([] { return true; });
+    SetUsersSaveFault([](int) { return true; });
     EXPECT_FALSE(SaveUsers());
     EXPECT_EQ("loose bytes", testenv::ReadFile(UsersPath()));
+    SetUsersSaveFault(nullptr);
+    EXPECT_TRUE(SaveUsers());
+    EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.BAK"));
+
+    // A file that may not be written is not replaced.
+    ASSERT_TRUE(::SetFileAttributesA(UsersPath().c_str(), FILE_ATTRIBUTE_READONLY));
+    before = testenv::ReadFile(UsersPath());
+    Add("Cleo", "xy", 3);
+    testenv::ClearMessageBoxes();
+    EXPECT_FALSE(SaveUsers());
+    EXPECT_EQ(1u, testenv::MessageBoxes().size());
+    ::SetFileAttributesA(UsersPath().c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(before, testenv::ReadFile(UsersPath()));
+}
+
+TEST_F(Users, EachSaveKeepsThePreviousFileAsTheBackup)
+{
+    Add("Ann", "ok", 2);
+    ASSERT_TRUE(SaveUsers());
+    EXPECT_FALSE(testenv::Exists(testenv::ProgramDir() + "users.BAK"));
+    std::string first = testenv::ReadFile(UsersPath());
+    Add("Bob", "pw", 1);
+    ASSERT_TRUE(SaveUsers());
+    EXPECT_EQ(first, testenv::ReadFile(testenv::ProgramDir() + "users.BAK"));
+    // A damaged file is not kept as the backup: the backup stays the last whole file.
+    std::string second = testenv::ReadFile(UsersPath());
+    WriteUsersFile(ListRecord({}).substr(0, 10));
+    ASSERT_TRUE(SaveUsers());
+    EXPECT_EQ(first, testenv::ReadFile(testenv::ProgramDir() + "users.BAK"));
+    EXPECT_EQ(second, testenv::ReadFile(UsersPath()));
 }
 
 // ---------------------------------------------------------------- matching and privileges

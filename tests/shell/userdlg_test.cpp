@@ -294,6 +294,27 @@ TEST_F(Dialogs, LogOnFindsTheAccountOrNone)
     EXPECT_TRUE(testenv::Exists(UsersFilePath().str()));
 }
 
+TEST_F(Dialogs, EveryNameTheAccountDialogTakesCanLogOn)
+{
+    // The longest name the account dialog accepts, one word, so that only
+    // the whole name matches.
+    const std::string longest(50, 'n');
+    QVUser* made = nullptr;
+    {
+        Script s;
+        s.On("Account Properties", Type({{UserName, longest}, {UserPassword, "goodpw"}}));
+        made = RunNewUserDialog(nullptr, PRIV_LEVEL_SUPERUSER);
+    }
+    ASSERT_NE(nullptr, made);
+    EXPECT_EQ(longest, made->Name().str());
+    QVUserListCollectables.append(made);
+    {
+        Script s;
+        s.On("Log On", Type({{LogonName, longest}, {LogonPassword, "goodpw"}}));
+        EXPECT_EQ(made, RunLogonDialog(nullptr, fallback));
+    }
+}
+
 TEST_F(Dialogs, ASupervisorAdministersLowerAccounts)
 {
     QVUser* sue = Add("Sue Supervisor", "pw", PRIV_LEVEL_SUPERVISOR);
