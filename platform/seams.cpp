@@ -10,6 +10,7 @@ WinHelpFn g_winHelp = nullptr;
 DriveTypeFn g_driveType = nullptr;
 CursorPosFn g_cursorPos = nullptr;
 TrackPopupMenuFn g_trackPopup = nullptr;
+RenameFileFn g_renameFile = nullptr;
 CommSetupFn g_commSetup = nullptr;
 CommTimeoutsFn g_commTimeouts = nullptr;
 std::string g_programFolder;
@@ -91,6 +92,12 @@ void SetTrackPopupMenu(TrackPopupMenuFn fn) { g_trackPopup = fn; }
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
     return g_trackPopup ? g_trackPopup(menu, flags, x, y, owner) : ::TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
+
+void SetRenameFile(RenameFileFn fn) { g_renameFile = fn; }
+BOOL RenameFile(const char* from, const char* to)
+{
+    return g_renameFile ? g_renameFile(from, to) : ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
 void SetCommSetup(CommSetupFn fn) { g_commSetup = fn; }
