@@ -9,6 +9,7 @@
 #include "link/qvglobal.h"
 #include "platform/seams.h"
 #include "qv/dpuclnt.h"
+#include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "shell/frame.h"
 #include "support/mainframe.h"
@@ -541,5 +542,22 @@ TEST_F(DiagInProcess, AnErrorDuringTheDecompileWaitIsAProblemAndRetryDecompilesA
               Captions());
     std::string r = engine.Report();
     EXPECT_NE(std::string::npos, r.find("calls.cc_decompile=2\n")) << "decompiled again on Retry: " << r;
+    HandedBack();
+}
+
+TEST_F(DiagInProcess, ADialogThatCannotBeCreatedFailsTheCommandAtOnce)
+{
+    testenv::RefusedWindow refused(Title);
+    try {
+        RunHardwareDiagnostics(frame);
+        ADD_FAILURE() << "no error";
+    } catch (const QVerror& e) {
+        EXPECT_EQ(4, e.code);
+        EXPECT_EQ("internal error: the Hardware Diagnostics dialog could not be created", e.text.str());
+    }
+    EXPECT_EQ(1, refused.Refusals());
+    AfterCommand();
+    EXPECT_TRUE(Captions().empty());
+    EXPECT_EQ(std::string::npos, engine.Report().find("calls.cc_decompile")) << "the engine untouched";
     HandedBack();
 }
