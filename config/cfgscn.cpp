@@ -45,12 +45,15 @@ public:
     {
         for (const std::string& p : paths) ::DeleteFileA(p.c_str());
     }
-    // A new empty file; empty when none could be made.
+    ScratchFiles(const ScratchFiles&) = delete;
+    ScratchFiles& operator=(const ScratchFiles&) = delete;
+    // The file stays when the others go.
     void Keep(const std::string& path)
     {
         for (size_t i = 0; i < paths.size(); ++i)
             if (paths[i] == path) paths.erase(paths.begin() + static_cast<long>(i--));
     }
+    // A new empty file; empty when none could be made.
     std::string Make()
     {
         char buf[MAX_PATH];
@@ -69,10 +72,9 @@ struct Replacement {
     std::string target, fresh, aside;
     bool hadTarget = false;
     bool done = false;
-    bool keepAside = false;
 };
 
-void Restore(std::vector<Replacement>& list)
+void Restore(std::vector<Replacement>& list, ScratchFiles& scratch)
 {
     for (size_t i = list.size(); i-- > 0;) {
         Replacement& r = list[i];
@@ -80,15 +82,15 @@ void Restore(std::vector<Replacement>& list)
             ::DeleteFileA(r.target.c_str());
             r.done = false;
         }
-        // An earlier file that cannot go back stays under its scratch name.
-        if (r.hadTarget && !::MoveFileExA(r.aside.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING))
-            r.keepAside = true;
+        // An earlier file that cannot go back stays under its scratch name:
+        // it may be the only copy left.
+        if (r.hadTarget && !seam::RenameFile(r.aside.c_str(), r.target.c_str())) scratch.Keep(r.aside);
         r.hadTarget = false;
     }
 }
 
 // Puts every fresh file in place; on a failure the earlier files return.
-void ReplaceAll(std::vector<Replacement>& list)
+void ReplaceAll(std::vector<Replacement>& list, ScratchFiles& scratch)
 {
     for (Replacement& r : list) {
         DWORD attributes = ::GetFileAttributesA(r.target.c_str());
@@ -96,15 +98,15 @@ void ReplaceAll(std::vector<Replacement>& list)
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             // A read-only preset is the user's to keep.
             moved = !(attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) &&
-                    ::MoveFileExA(r.target.c_str(), r.aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+                    seam::RenameFile(r.target.c_str(), r.aside.c_str());
             r.hadTarget = moved;
         }
         if (moved) {
-            moved = ::MoveFileExA(r.fresh.c_str(), r.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+            moved = seam::RenameFile(r.fresh.c_str(), r.target.c_str()) != 0;
             r.done = moved;
         }
         if (!moved) {
-            Restore(list);
+            Restore(list, scratch);
             QVTHROW(QVxmsg(RWCString(ZipStatusText(ZipErrReplace)) + ": " + r.target.c_str()));
         }
     }
@@ -187,6 +189,6 @@ bool LoadScreenSettingsArchive(const char* configFile, const char* archive)
     }
     status = ZipExtractMembers(archive, extractions);
     if (status != ZipOk) QVTHROW(QVxmsg(ZipStatusText(status)));
-    ReplaceAll(replacements);
+    ReplaceAll(replacements, scratch);
     return true;
 }

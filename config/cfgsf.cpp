@@ -292,6 +292,11 @@ bool QVConfigScreenfolkvale::Connect()
             // No processor: the defaults, off-line.
             box.SetStatus("Unpack settings");
             LoadScreenSettingsArchive(name.data(), ScreenDefaultSettingsName(name.data()).data());
+            // The screen no longer holds the named archive's settings: a
+            // save must ask for a name rather than overwrite it.
+            settingsFileName = RWCString();
+            screenSettingsDirty = 1;
+            UpdateTitle();
             box.SetStatus("Load preset");
             SovaLoadPreset(linkA, 0, true);
             throw QV_ERROR(0);

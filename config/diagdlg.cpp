@@ -378,9 +378,10 @@ void RunHardwareDiagnostics(TWindow* frame)
     DpuLink* b = nullptr;
     GetDpuLinks(a, b);
     std::unique_ptr<QVDiagnosticsDialog> dialog(new QVDiagnosticsDialog(frame));
-    dialog->Create();
     Diagnostics run(*dialog, a);
     try {
+        // Without its window no button could ever end the command.
+        if (!dialog->Create()) QVTHROW(QVerror(4, "the Hardware Diagnostics dialog could not be created"));
         run.Run();
     } catch (...) {
         // Whatever went wrong, the engine is handed back before it goes on.

@@ -286,10 +286,14 @@ bool RunFlashUpgrade(TWindow* parent, const char* portText, const char* deviceNa
     RWCString device(deviceName ? deviceName : "");
     auto dialog = std::make_unique<FlashUpgradeDialog>(parent);
     DialogCloser closer{*dialog};
-    if (dialog->Create()) {
-        dialog->TWindow::Show(SW_SHOW);
-        ::UpdateWindow(dialog->HWindow);
+    if (!dialog->Create()) {
+        // Without its window no button could ever end the procedure.
+        ShowErrorBox(QVerror(4, "the Program Flash dialog could not be created"), parent ? parent->HWindow : nullptr,
+                     MB_OK);
+        return false;
     }
+    dialog->TWindow::Show(SW_SHOW);
+    ::UpdateWindow(dialog->HWindow);
     try {
         RWCString port(portText ? portText : "");
         if (port.isNull()) port = GetSovaPort();

@@ -147,7 +147,9 @@ void QVStatusBox::WaitForAcknowledge()
     if (HWND cancel = Find(IDCANCEL)) ::ShowWindow(cancel, SW_HIDE);
     // Cancel counts here whatever the user's rights: it only closes the box.
     for (;;) {
-        PumpMessages();
+        // A quit ends the wait too: with it back in the queue, waiting for
+        // a message would return at once, for good.
+        if (PumpMessages()) break;
         if (!HWindow || !::IsWindow(HWindow) || okPressed || cancelPressed) break;
         ::WaitMessage();
     }

@@ -229,6 +229,7 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         spanMillis = 0;
         spanOperation.clear();
         injectedError = injectedPlace = 0;
+        injectedOperation.clear();
         return 0;
     case DpuTestCallLogClear:
         callLog.clear();
@@ -243,6 +244,8 @@ int DpuEngine::DeviceTest(uint32_t command, uint32_t inLength, const void* in, u
         if (inLength < 8) return 46;
         injectedError = Word(in, inLength, 0);
         injectedPlace = Word(in, inLength, 1);
+        injectedOperation = BlockText(static_cast<const char*>(in) + 8, inLength - 8);
+        if (injectedOperation.empty()) injectedOperation = "cc_compile";
         return 0;
     case DpuTestFailOperation:
         if (inLength < 8) return 46;
@@ -398,9 +401,8 @@ int DpuEngine::pcg_destroy(uint32_t group, int* status)
 {
     if (Refuse(status, "pcg_destroy")) return *status;
     if (group == 0xFFFFFFFFu) {
-        // All of the caller's groups; none is no error.
-        for (auto it = groups.begin(); it != groups.end();)
-            it = it->second.owner == caller ? groups.erase(it) : std::next(it);
+        // Every group of the engine, whoever made it; none is no error.
+        groups.clear();
         return 0;
     }
     if (!groups.erase(group)) *status = 129;
@@ -527,6 +529,8 @@ int DpuEngine::pcg_removeparms(uint32_t group, uint32_t* ids, uint32_t* count, i
 // ends first; a test may lengthen the span of one operation.
 void DpuEngine::SetBusy(const char* operation)
 {
+    // A new operation: what an earlier preset operation left is not its error.
+    sova.EndPresetOutcome();
     bool longer = (spanQueries > 0 || spanMillis > 0) && (spanOperation.empty() || spanOperation == operation);
     busyQueries = longer ? std::max(spanQueries, 1) : BusyQueries;
     busyMillis = longer ? spanMillis : BusyMillis;
@@ -571,6 +575,16 @@ int DpuEngine::cc_destroyAlg(uint32_t first, uint32_t second, int* status)
     return *status;
 }
 
+bool DpuEngine::TakeInjectedError(const char* operation)
+{
+    if (!injectedError || injectedOperation != operation) return false;
+    progressError = injectedError;
+    progressPlace = injectedPlace;
+    injectedError = injectedPlace = 0;
+    injectedOperation.clear();
+    return true;
+}
+
 int DpuEngine::cc_compile(uint32_t first, const char* text, int* status)
 {
     Log("cc_compile", std::to_string(first).c_str());
@@ -590,10 +604,7 @@ int DpuEngine::cc_compile(uint32_t first, const char* text, int* status)
     progressError = progressPlace = 0;
     SetBusy("cc_compile");
     Print("Compiling " + name + "\n");
-    if (injectedError) {
-        progressError = injectedError;
-        progressPlace = injectedPlace;
-        injectedError = injectedPlace = 0;
+    if (TakeInjectedError("cc_compile")) {
         state = NotCompiled;
         Print("Compile failed\n");
         return *status;
@@ -634,6 +645,7 @@ int DpuEngine::cc_decompile(uint32_t first, int* status)
     // running configuration ends here.
     hardwareFailure = false;
     SetBusy("cc_decompile");
+    TakeInjectedError("cc_decompile");
     return *status;
 }
 
@@ -678,8 +690,9 @@ int DpuEngine::info_get(uint32_t flags, QVdpuInfo* info, int* status)
     if (!info) return *status;
     QVdpuStatus s = Flags();
     std::memcpy(info->flags, s.bytes, 3);
-    // The plain query carries the outcome of the last preset operation.
-    if (!(flags & 3)) info->word1 = sova.PresetOutcome();
+    // The plain query carries the error of the operation that ran last: a
+    // preset operation's outcome, or else the compile control's.
+    if (!(flags & 3)) info->word1 = sova.PresetPending() ? sova.PresetOutcome() : progressError;
     if (flags & 2) {
         info->word1 = static_cast<uint32_t>(algorithms.size());
         info->word2 = sampleRate;

@@ -31,7 +31,8 @@ enum {
     DpuTestCallLogClear = 13,
     DpuTestBusy = 14,     // in: u32 queries, u32 ms, then an operation name ("" for all): how long
                           // that operation keeps the engine working (both must pass)
-    DpuTestEngineError = 15, // in: u32 code, u32 place: the next compile ends with that error there
+    DpuTestEngineError = 15, // in: u32 code, u32 place, then an operation name ("" for cc_compile; else
+                             // cc_decompile): the next such operation ends with that error there
     DpuTestFailOperation = 16, // in: u32 status, u32 calls (0: until cleared), then the operation's name
     DpuTestStatusBit4 = 17, // in: u32 on; bit 4 of the first status byte
 };
@@ -150,6 +151,8 @@ private:
     void Store(uint32_t id, int16_t value, const std::string& text);
     void SetBusy(const char* operation);
     bool Busy();
+    // An error a test injected for this operation, now its progress error.
+    bool TakeInjectedError(const char* operation);
     void Log(const char* name, const char* detail);
     QVdpuStatus Flags();
     std::string PresetPath(uint32_t number, bool whole) const;
@@ -184,6 +187,7 @@ private:
     std::string spanOperation;
     uint32_t injectedError = 0;
     uint32_t injectedPlace = 0;
+    std::string injectedOperation;
     std::vector<std::string> callLog;
     uint32_t progressError = 0;
     uint32_t progressPlace = 0;

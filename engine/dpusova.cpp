@@ -361,6 +361,12 @@ bool DpuSovaSim::PresetBusy() const { return presetPending && !Elapsed(presetAt,
 
 uint32_t DpuSovaSim::PresetOutcome() const { return PresetBusy() ? 0 : presetOutcome; }
 
+void DpuSovaSim::EndPresetOutcome()
+{
+    presetPending = false;
+    presetOutcome = 0;
+}
+
 void DpuSovaSim::Record(uint32_t device, uint32_t command, uint32_t inLength, const void* in, uint32_t outLength,
                         int status, const void* out, uint32_t returned)
 {

@@ -64,9 +64,12 @@ public:
                 int status, const void* out, uint32_t returned);
 
     // Preset operations of class 2: the busy time and the error left after it.
+    // The outcome stays until another operation begins (EndPresetOutcome).
     void StartPresetWait(int immediateStatus);
     bool PresetBusy() const;
+    bool PresetPending() const { return presetPending; }
     uint32_t PresetOutcome() const;
+    void EndPresetOutcome();
 
 private:
     struct File {

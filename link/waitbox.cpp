@@ -75,19 +75,20 @@ void QVPMDialog::CloseWindow(int retVal)
     TDialog::CloseWindow(retVal);
 }
 
-void QVPMDialog::PumpMessages()
+bool QVPMDialog::PumpMessages()
 {
     MSG msg;
     while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         // The quit belongs to the application's loop: put it back and stop.
         if (msg.message == WM_QUIT) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
-            return;
+            return true;
         }
         if (HWindow && ::IsDialogMessageA(HWindow, &msg)) continue;
         ::TranslateMessage(&msg);
         ::DispatchMessageA(&msg);
     }
+    return false;
 }
 
 void QVPMDialog::CmOk() { okPressed = 1; }

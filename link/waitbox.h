@@ -15,7 +15,9 @@ public:
     void CloseWindow(int retVal = IDCANCEL) override;
 
     // Dispatches every pending message of the thread, dialog keys first.
-    virtual void PumpMessages();
+    // True when a quit arrived: it is put back for the enclosing loop, and a
+    // wait of the caller's should end.
+    virtual bool PumpMessages();
     void CmOk() override;
     void CmCancel() override;
     // The close box and Alt+F4 count as Cancel.

@@ -10,6 +10,9 @@ WinHelpFn g_winHelp = nullptr;
 DriveTypeFn g_driveType = nullptr;
 CursorPosFn g_cursorPos = nullptr;
 TrackPopupMenuFn g_trackPopup = nullptr;
+RenameFileFn g_renameFile = nullptr;
+CommSetupFn g_commSetup = nullptr;
+CommTimeoutsFn g_commTimeouts = nullptr;
 std::string g_programFolder;
 std::string g_programFile;
 std::string g_winIni;
@@ -89,6 +92,24 @@ void SetTrackPopupMenu(TrackPopupMenuFn fn) { g_trackPopup = fn; }
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner)
 {
     return g_trackPopup ? g_trackPopup(menu, flags, x, y, owner) : ::TrackPopupMenu(menu, flags, x, y, 0, owner, nullptr);
+}
+
+void SetRenameFile(RenameFileFn fn) { g_renameFile = fn; }
+BOOL RenameFile(const char* from, const char* to)
+{
+    return g_renameFile ? g_renameFile(from, to) : ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
+void SetCommSetup(CommSetupFn fn) { g_commSetup = fn; }
+BOOL CommSetup(HANDLE device, DWORD inQueue, DWORD outQueue)
+{
+    return g_commSetup ? g_commSetup(device, inQueue, outQueue) : ::SetupComm(device, inQueue, outQueue);
+}
+
+void SetCommTimeoutsSetter(CommTimeoutsFn fn) { g_commTimeouts = fn; }
+BOOL CommTimeouts(HANDLE device, COMMTIMEOUTS* timeouts)
+{
+    return g_commTimeouts ? g_commTimeouts(device, timeouts) : ::SetCommTimeouts(device, timeouts);
 }
 
 } // namespace seam

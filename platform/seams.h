@@ -70,4 +70,19 @@ using TrackPopupMenuFn = BOOL (*)(HMENU menu, UINT flags, int x, int y, HWND own
 void SetTrackPopupMenu(TrackPopupMenuFn fn);
 BOOL TrackPopupMenu(HMENU menu, UINT flags, int x, int y, HWND owner);
 
+// Moving a file onto a name, replacing what is there (MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING).
+using RenameFileFn = BOOL (*)(const char* from, const char* to);
+void SetRenameFile(RenameFileFn fn);
+BOOL RenameFile(const char* from, const char* to);
+
+// Serial device set-up: the queue sizes (SetupComm) and the device's own
+// time-outs (SetCommTimeouts).
+using CommSetupFn = BOOL (*)(HANDLE device, DWORD inQueue, DWORD outQueue);
+void SetCommSetup(CommSetupFn fn);
+BOOL CommSetup(HANDLE device, DWORD inQueue, DWORD outQueue);
+using CommTimeoutsFn = BOOL (*)(HANDLE device, COMMTIMEOUTS* timeouts);
+void SetCommTimeoutsSetter(CommTimeoutsFn fn);
+BOOL CommTimeouts(HANDLE device, COMMTIMEOUTS* timeouts);
+
 } // namespace seam

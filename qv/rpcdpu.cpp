@@ -216,8 +216,10 @@ int QVdpuClient::devctl(uint32_t device, uint32_t command, uint32_t inLength, co
         uint32_t length = rep.U32(8);
         // Never more than the caller's buffer holds: a longer block fails the call.
         uint32_t kept = length < outLength ? length : outLength;
-        if (outBuf && length) ReadData(outBuf, kept, status);
-        if (returned) *returned = *status ? 0 : kept;
+        // What arrived, not what the header claims: a short block must not
+        // pass the caller's length checks.
+        uint32_t got = outBuf && length ? ReadData(outBuf, kept, status) : 0;
+        if (returned) *returned = *status ? 0 : got;
         return *status ? *status : static_cast<int>(rep.U32(12));
     } catch (const QVerror& e) {
         QVTHROW(QVerror(16, e.text));

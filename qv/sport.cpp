@@ -113,10 +113,13 @@ void QVSport::Open()
     if (h == INVALID_HANDLE_VALUE) QVTHROW(QVcommInitError(device, 3, static_cast<int>(::GetLastError())));
     handle = h;
     try {
-        ::SetupComm(handle, QueueSize, QueueSize);
+        // Without these the device keeps its own time-outs and a read may block
+        // for good, so a failure ends the open.
+        if (!seam::CommSetup(handle, QueueSize, QueueSize))
+            QVTHROW(QVcommInitError(word, 3, static_cast<int>(::GetLastError())));
         COMMTIMEOUTS t = {};
         t.ReadIntervalTimeout = MAXDWORD; // a read returns at once with what has arrived
-        ::SetCommTimeouts(handle, &t);
+        if (!seam::CommTimeouts(handle, &t)) QVTHROW(QVcommInitError(word, 3, static_cast<int>(::GetLastError())));
         DCB dcb;
         GetState(dcb);
         BuildState(word, dcb);

@@ -78,6 +78,15 @@ std::vector<std::string> Members(const std::string& archive)
 int g_writes = 0;
 bool FailSecondWrite() { return ++g_writes != 2; }
 
+// The first file set aside cannot be moved back.
+std::string g_firstAside;
+BOOL FirstAsideStuck(const char* from, const char* to)
+{
+    if (g_firstAside.empty()) g_firstAside = to;
+    else if (g_firstAside == from) return FALSE;
+    return ::MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
+}
+
 } // namespace
 
 TEST(ScreenSettings, FoldersAndNamesComeFromTheProgramFile)
@@ -199,6 +208,23 @@ TEST(ScreenSettings, AFailedUnpackLeavesEveryPresetFileAsItWas)
     ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(std::string(ZipStatusText(ZipErrReplace)) + ": " + c.system + "zt500.01S", text);
     EXPECT_EQ(before, c.Files());
+
+    // And the first earlier file cannot return: it stays under its scratch
+    // name, the only copy of it.
+    g_firstAside.clear();
+    seam::SetRenameFile(&FirstAsideStuck);
+    ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_READONLY);
+    text = RaisedText(&LoadScreenSettingsArchive, c.config, archive);
+    ::SetFileAttributesA(readOnly.c_str(), FILE_ATTRIBUTE_NORMAL);
+    seam::SetRenameFile(nullptr);
+    EXPECT_EQ(std::string(ZipStatusText(ZipErrReplace)) + ": " + c.system + "zt500.01S", text);
+    std::map<std::string, std::string> after = c.Files();
+    std::string kept = "System\\" + g_firstAside.substr(c.system.size());
+    ASSERT_EQ(1u, after.count(kept)) << kept;
+    EXPECT_EQ(before["System\\ZT500.00p"], after[kept]);
+    after.erase(kept);
+    before.erase("System\\ZT500.00p");
+    EXPECT_EQ(before, after);
 }
 
 TEST(ScreenSettings, SavedSettingsComeBackAndDamagedOnesChangeNothingOutside)

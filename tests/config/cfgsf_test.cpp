@@ -361,6 +361,13 @@ TEST_P(ConnectScenario, EndsConnectedOrOfflineWithThePortClosed)
     EXPECT_EQ("0x00000101 " + std::to_string(c.value) + " \n", ReadFile(system + "ZT500.00p"));
     if (c.setup == NoProcessor) {
         EXPECT_EQ(100, Value()) << "preset 0 loaded";
+        // The defaults are not Sunday's settings: saving asks for a name.
+        EXPECT_EQ("", config->SettingsFileName().str());
+        EXPECT_TRUE(config->ScreenSettingsDirty());
+        EXPECT_EQ("ZT500 - no name", config->Title());
+        EXPECT_FALSE(config->SaveSettings()) << "the file dialog cancelled";
+        EXPECT_EQ(std::vector<std::string>{"Save Settings"}, Files::titles);
+        EXPECT_FALSE(Exists(user + "Sunday.scn"));
     }
     EXPECT_EQ(0u, TempFiles());
     if (c.connects) {

@@ -9,6 +9,7 @@
 #include "link/qvglobal.h"
 #include "platform/seams.h"
 #include "qv/dpuclnt.h"
+#include "qv/qverror.h"
 #include "qv/qvini.h"
 #include "shell/frame.h"
 #include "support/mainframe.h"
@@ -496,4 +497,67 @@ TEST_F(DiagInProcess, NoLinkIsAProblemAndCancelEndsTheCommand)
     EXPECT_EQ("The following error was reported while attempting to perform hardware diagnostics: remote interface "
               "disabled.",
               testenv::MessageBoxes()[0].text);
+}
+
+TEST_F(DiagInProcess, APresetLoadThatFailedEarlierIsNoProblemOfTheRun)
+{
+    uint32_t missing[2] = {42, 1};
+    ASSERT_NE(0, engine.devctl(2, 2, sizeof missing, missing, 0, nullptr, nullptr));
+    ASSERT_EQ("", engine.Diag().ApplyLines("DiagTest1Millis=0"));
+    WriteSettingInt("DiagnosticSettings", 0x201);
+    testenv::QueueMessageBoxAnswer(IDYES);
+    Script::steps = {
+        Do([](HWND d) { Click(d, DiagStart); }),
+        When([](HWND d) { return Idle(d) && Result(d, 1) == "Passed"; }, [](HWND d) { Click(d, DiagDone); }),
+    };
+    Run();
+    EXPECT_EQ((std::vector<std::string>{"Run Hardware Diagnostics?", "You Must Recompile"}), Captions());
+    HandedBack();
+}
+
+TEST_F(DiagInProcess, AnErrorDuringTheDecompileWaitIsAProblemAndRetryDecompilesAgain)
+{
+    // The decompile ends with error 209.
+    const char operation[] = "cc_decompile";
+    uint8_t in[8 + sizeof operation] = {209};
+    std::memcpy(in + 8, operation, sizeof operation);
+    ASSERT_EQ(0, engine.devctl(DpuTestDevice, DpuTestEngineError, sizeof in, in, 0, nullptr, nullptr));
+    ASSERT_EQ("", engine.Diag().ApplyLines("DiagTest1Millis=0"));
+    WriteSettingInt("DiagnosticSettings", 0x201);
+    testenv::QueueMessageBoxAnswer(IDYES);
+    testenv::QueueMessageBoxAnswer(IDRETRY);
+    Script::steps = {
+        Do([](HWND d) { Click(d, DiagStart); }),
+        When([](HWND d) { return testenv::MessageBoxes().size() == 2 && Idle(d); }, [](HWND d) {
+            EXPECT_EQ("The following error was reported while attempting to perform hardware diagnostics: algorithm "
+                      "failed to realize.",
+                      testenv::MessageBoxes()[1].text);
+            EXPECT_EQ("Untested", Result(d, 1));
+            Click(d, DiagStart);
+        }),
+        When([](HWND d) { return Idle(d) && Result(d, 1) == "Passed"; }, [](HWND d) { Click(d, DiagDone); }),
+    };
+    Run();
+    EXPECT_EQ((std::vector<std::string>{"Run Hardware Diagnostics?", "Diagnostics Problem", "You Must Recompile"}),
+              Captions());
+    std::string r = engine.Report();
+    EXPECT_NE(std::string::npos, r.find("calls.cc_decompile=2\n")) << "decompiled again on Retry: " << r;
+    HandedBack();
+}
+
+TEST_F(DiagInProcess, ADialogThatCannotBeCreatedFailsTheCommandAtOnce)
+{
+    testenv::RefusedWindow refused(Title);
+    try {
+        RunHardwareDiagnostics(frame);
+        ADD_FAILURE() << "no error";
+    } catch (const QVerror& e) {
+        EXPECT_EQ(4, e.code);
+        EXPECT_EQ("internal error: the Hardware Diagnostics dialog could not be created", e.text.str());
+    }
+    EXPECT_EQ(1, refused.Refusals());
+    AfterCommand();
+    EXPECT_TRUE(Captions().empty());
+    EXPECT_EQ(std::string::npos, engine.Report().find("calls.cc_decompile")) << "the engine untouched";
+    HandedBack();
 }

@@ -344,6 +344,17 @@ TEST_F(Ports, RefusalsAndErrorsEndWithCancel)
     EXPECT_TRUE(FrameEnabled());
 }
 
+TEST_F(Ports, AFlashDialogThatCannotBeCreatedIsAnErrorAtOnce)
+{
+    testenv::RefusedWindow refused("Program Flash");
+    EXPECT_FALSE(RunFlashUpgrade(frame, "COM1", "Vextal"));
+    EXPECT_EQ(1, refused.Refusals());
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ("internal error: the Program Flash dialog could not be created", testenv::MessageBoxes()[0].text);
+    EXPECT_EQ("", Log()) << "nothing asked of the processor";
+    EXPECT_TRUE(FrameEnabled());
+}
+
 namespace {
 
 // The same against the stand-in server process, its ports set by its settings.

@@ -68,11 +68,12 @@ struct Presser {
         for (const auto& b : boxes) {
             HWND h = testenv::FindOwnWindow(b.title);
             if (!h || !::IsWindowVisible(h)) continue;
-            if (std::find(pressed.begin(), pressed.end(), h) != pressed.end()) continue;
-            // Each box is pressed once it waits for its button.
+            // Each box is pressed once it waits for its button, and once
+            // only: the wait may run a tick before it sees the press.
             if (b.button == IDOK && !Visible(h, IDOK)) continue;
-            seen.push_back(Seen{b.title, Item(h, 100), Item(h, 101), Visible(h, IDOK), Visible(h, IDCANCEL)});
+            if (std::find(pressed.begin(), pressed.end(), h) != pressed.end()) continue;
             pressed.push_back(h);
+            seen.push_back(Seen{b.title, Item(h, 100), Item(h, 101), Visible(h, IDOK), Visible(h, IDCANCEL)});
             Press(h, b.button);
         }
     }
@@ -217,6 +218,50 @@ TEST_F(StatusBox, ShowWaitsForOk)
     ASSERT_EQ(1u, Presser::seen.size());
     EXPECT_TRUE(Presser::seen[0].okVisible);
     EXPECT_FALSE(Presser::seen[0].cancelVisible);
+}
+
+namespace {
+// Presses OK on the box from another thread unless stopped first: a posted
+// message comes before a quit, so a wait that ignores the quit still ends.
+struct OkFallback {
+    explicit OkFallback(HWND b) : box(b), stop(::CreateEventA(nullptr, TRUE, FALSE, nullptr))
+    {
+        thread = ::CreateThread(nullptr, 0, &Run, this, 0, nullptr);
+    }
+    ~OkFallback()
+    {
+        ::SetEvent(stop);
+        ::WaitForSingleObject(thread, INFINITE);
+        ::CloseHandle(thread);
+        ::CloseHandle(stop);
+    }
+    static DWORD WINAPI Run(void* p)
+    {
+        OkFallback* self = static_cast<OkFallback*>(p);
+        if (::WaitForSingleObject(self->stop, 20000) != WAIT_TIMEOUT) return 0;
+        self->pressed = true;
+        ::PostMessageA(self->box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return 0;
+    }
+    HWND box;
+    HANDLE stop, thread;
+    volatile bool pressed = false;
+};
+} // namespace
+
+TEST_F(StatusBox, AQuitEndsTheWaitForOkAndGoesOnToTheApplication)
+{
+    StatusBoxIF box(nullptr, "Compiling Configuration");
+    ASSERT_NE(nullptr, box.GetHWindow());
+    {
+        OkFallback fallback(box.GetHWindow());
+        ::PostQuitMessage(7);
+        box.Show();
+        EXPECT_FALSE(fallback.pressed) << "the quit did not end the wait";
+    }
+    MSG msg;
+    ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(7u, msg.wParam);
 }
 
 TEST_F(StatusBox, TheReporterWritesTheElapsedTimeOnTheLastLine)

@@ -36,6 +36,20 @@ Progress Query(DpuEngine& e)
     return Progress{info.Working() || info.Flag(DpuFlagBusy), info.word1, info.word2, line};
 }
 
+// The plain state query's error word once the engine is idle (the progress
+// queries end its working span).
+uint32_t PlainError(DpuEngine& e)
+{
+    for (int n = 0; n < 100 && Query(e).working; ++n) {
+    }
+    QVdpuInfo info(0);
+    int st = 0;
+    e.info_get(0, &info, &st);
+    EXPECT_EQ(0, st);
+    EXPECT_FALSE(info.Flag(DpuFlagPresetBusy));
+    return info.word1;
+}
+
 } // namespace
 
 TEST(EngineCompile, SetsShareTheirIdOtherDuplicatesDoNot)
@@ -122,4 +136,35 @@ TEST(EngineCompile, TheCallLogKeepsTheOrderAndTheWords)
               std::string(out, got));
     ASSERT_EQ(0, Control(e, DpuTestCallLogClear, {}));
     EXPECT_TRUE(e.CallLog().empty());
+}
+
+TEST(EngineCompile, AnErrorBelongsToTheOperationThatHadIt)
+{
+    DpuEngine e;
+    e.EnableTestControl(true);
+    ASSERT_EQ("", e.Sova().ApplyAll("PresetMillis=0"));
+    int st = 0;
+    // A preset load that fails: its outcome is the plain query's error, until
+    // the next operation.
+    uint32_t missing[2] = {4, 1};
+    int loaded = e.devctl(2, 2, 8, missing, 0, nullptr, nullptr);
+    ASSERT_NE(0, loaded);
+    EXPECT_EQ(static_cast<uint32_t>(loaded), PlainError(e));
+    EXPECT_EQ(static_cast<uint32_t>(loaded), PlainError(e)) << "asked again";
+    e.cc_decompile(0, &st);
+    EXPECT_EQ(0u, PlainError(e));
+
+    // A decompile that fails reports in both queries, once; the compile
+    // in between does not take the decompile's error.
+    ASSERT_EQ(0, Control(e, DpuTestEngineError, {209, 0x1200}, "cc_decompile"));
+    e.cc_createAlg(0, 0x1200, "GAIN", nullptr, 0, &st);
+    e.cc_compile(0, "plan.qvw", &st);
+    Progress p;
+    do p = Query(e); while (p.working);
+    EXPECT_EQ(0u, p.error);
+    e.cc_decompile(0, &st);
+    EXPECT_EQ(209u, PlainError(e));
+    EXPECT_EQ(209u, Query(e).error);
+    e.cc_decompile(0, &st);
+    EXPECT_EQ(0u, PlainError(e));
 }

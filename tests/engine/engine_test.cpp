@@ -125,7 +125,7 @@ TEST(Engine, ChangeGroupIdComesInResultAndField)
     EXPECT_EQ(0, st);
 }
 
-TEST(Engine, DestroyingAllGroupsSucceedsWithNoneAndTakesOnlyTheCallers)
+TEST(Engine, DestroyingAllGroupsSucceedsWithNoneAndTakesEveryCallersGroups)
 {
     DpuEngine e;
     int st = 0;
@@ -137,10 +137,11 @@ TEST(Engine, DestroyingAllGroupsSucceedsWithNoneAndTakesOnlyTheCallers)
     e.pcg_create(0, &b, &st);
     e.SetCaller(11);
     EXPECT_EQ(0, e.pcg_destroy(0xFFFFFFFF, &st));
-    EXPECT_EQ(1u, e.GroupCount());
+    EXPECT_EQ(0u, e.GroupCount());
     EXPECT_EQ(129, e.pcg_destroy(a, &st));
     st = 0;
-    EXPECT_EQ(0, e.pcg_destroy(b, &st));
+    e.SetCaller(12);
+    EXPECT_EQ(129, e.pcg_destroy(b, &st)) << "the other caller's group went too";
 }
 
 TEST(Engine, GroupsReportChangesOfTheirIdsAndAlgorithms)

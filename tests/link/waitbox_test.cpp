@@ -142,8 +142,9 @@ TEST(WaitBox, AskingPumpsTheThreadsMessages)
     EXPECT_EQ(3, Counter::count);
 
     // A quit taken from the queue is put back for the application's loop.
+    EXPECT_FALSE(box.PumpMessages());
     ::PostQuitMessage(5);
-    box.PumpMessages();
+    EXPECT_TRUE(box.PumpMessages()) << "the caller's wait should end";
     MSG msg;
     ASSERT_TRUE(::PeekMessageA(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(5u, msg.wParam);

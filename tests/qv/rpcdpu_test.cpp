@@ -527,6 +527,20 @@ TEST(DpuClient, DevctlNeverWritesPastTheCallersOutputBuffer)
     EXPECT_EQ(link->script.size(), link->readAt);
 }
 
+TEST(DpuClient, DevctlReportsTheBytesThatArrivedNotTheHeadersLength)
+{
+    // The header claims 4 bytes, the block brings 2.
+    auto* link = new ScriptLink;
+    link->script = FromHex("00 00 00 00 04 00 00 00 01 00 00 00  02 00 00 00 41 42");
+    QVdpuRIFCC client(link);
+    char out[4] = {'z', 'z', 'z', 'z'};
+    uint32_t returned = 99;
+    EXPECT_EQ(1, client.devctl(1, 3, 0, nullptr, 4, out, &returned));
+    EXPECT_EQ(2u, returned);
+    EXPECT_EQ(std::string("ABzz"), std::string(out, 4));
+    EXPECT_EQ(link->script.size(), link->readAt);
+}
+
 TEST(DpuClient, InfoGetKeepsTheCallersBufferAndBoundsTheServersCounts)
 {
     // The server's record claims a 1000-byte buffer holding 50 entries and

@@ -101,6 +101,39 @@ BOOL CALLBACK MatchOwnTitle(HWND h, LPARAM lp)
 }
 } // namespace
 
+namespace {
+HHOOK g_refusalHook = nullptr;
+std::string g_refusedTitle;
+int g_refusals = 0;
+
+LRESULT CALLBACK RefuseTitle(int code, WPARAM w, LPARAM l)
+{
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTA* cs = reinterpret_cast<CBT_CREATEWNDA*>(l)->lpcs;
+        if (cs->lpszName && !IS_INTRESOURCE(cs->lpszName) && g_refusedTitle == cs->lpszName) {
+            ++g_refusals;
+            return 1;
+        }
+    }
+    return ::CallNextHookEx(g_refusalHook, code, w, l);
+}
+} // namespace
+
+RefusedWindow::RefusedWindow(const char* title)
+{
+    g_refusedTitle = title;
+    g_refusals = 0;
+    g_refusalHook = ::SetWindowsHookExA(WH_CBT, &RefuseTitle, nullptr, ::GetCurrentThreadId());
+}
+
+RefusedWindow::~RefusedWindow()
+{
+    if (g_refusalHook) ::UnhookWindowsHookEx(g_refusalHook);
+    g_refusalHook = nullptr;
+}
+
+int RefusedWindow::Refusals() const { return g_refusals; }
+
 HWND FindOwnWindow(const char* title)
 {
     TitleSearch s{title, nullptr};

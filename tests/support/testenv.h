@@ -47,6 +47,17 @@ void AdvanceTicks(DWORD ms);
 // so FindWindow may find another test's window).
 HWND FindOwnWindow(const char* title);
 
+// While it lives, no window of this thread with the title can be created
+// (a hook refuses it, as the system does when out of resources).
+class RefusedWindow {
+public:
+    explicit RefusedWindow(const char* title);
+    ~RefusedWindow();
+    RefusedWindow(const RefusedWindow&) = delete;
+    RefusedWindow& operator=(const RefusedWindow&) = delete;
+    int Refusals() const; // windows refused so far
+};
+
 // Waits up to ms for pred, pumping this thread's messages.
 template <class Pred> bool PumpUntil(Pred pred, DWORD ms = 5000)
 {
