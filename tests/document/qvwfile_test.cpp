@@ -675,7 +675,11 @@ TEST_F(ViewFiles, DamagedNodesAreRefusedWhileReading)
 namespace {
 // A damaged stream ends in FileError 3 or 4, or reads as a view that attaches
 // and paints without a precondition failure; 1 when it read as a view.
-int ReadAttachAndPaint(const std::string& bytes, painttest::Canvas& canvas, int round)
+// Reads a damaged stream; a view that comes out is attached to the
+// configuration, shown and painted. A damaged class id can make any object
+// of another class, a control among them, and a control is shown only in a
+// configuration, as every view of the program is.
+int ReadAttachAndPaintInConfig(const std::string& bytes, QVConfig& config, painttest::Canvas& canvas, int round)
 {
     std::istringstream in(bytes);
     RestoreInfo info(in);
@@ -689,8 +693,7 @@ int ReadAttachAndPaint(const std::string& bytes, painttest::Canvas& canvas, int 
     QVView* view = dynamic_cast<QVView*>(read.get());
     if (!view) return 0;
     try {
-        QVRegTable table;
-        RegisterInfo record = {&table, nullptr, nullptr, 0, 0, 0};
+        RegisterInfo record = {&config, nullptr, nullptr, 0, 0, 0};
         view->Attach(&record);
         view->WindowOpened();
         ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true, true};
@@ -710,6 +713,7 @@ TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
     const std::string good = StreamOf(sample.get());
     std::mt19937 rng(1309);
     painttest::Canvas canvas(64, 64, RGB(0, 0, 0));
+    QVConfig config("C:\\views\\damaged.qvw");
     int loaded = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string bad = good;
@@ -717,7 +721,7 @@ TEST_F(ViewFiles, DamagedNodeStreamsFailOrAttachAndPaint)
         for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
         if (i % 5 == 0) bad.resize(rng() % bad.size());
         QVWireObject::SetOrthoWiring(i % 2 == 1);
-        loaded += ReadAttachAndPaint(bad, canvas, i);
+        loaded += ReadAttachAndPaintInConfig(bad, config, canvas, i);
     }
     QVWireObject::SetOrthoWiring(false);
     EXPECT_GT(loaded, 100);
@@ -873,13 +877,14 @@ TEST_F(ViewFiles, DamagedPrettyStreamsFailOrAttachAndPaint)
     const std::string good = StreamOf(sample.get());
     std::mt19937 rng(1608);
     painttest::Canvas canvas(64, 64, RGB(0, 0, 0));
+    QVConfig config("C:\\views\\damaged.qvw");
     int loaded = 0;
     for (int i = 0; i < 2000; ++i) {
         std::string bad = good;
         int flips = 1 + static_cast<int>(rng() % 3);
         for (int f = 0; f < flips; ++f) bad[rng() % bad.size()] = static_cast<char>(rng());
         if (i % 5 == 0) bad.resize(rng() % bad.size());
-        loaded += ReadAttachAndPaint(bad, canvas, i);
+        loaded += ReadAttachAndPaintInConfig(bad, config, canvas, i);
     }
     EXPECT_GT(loaded, 100);
 }
@@ -950,32 +955,6 @@ std::string OneObject(int shortHand, const std::string& attributes)
     return b.s;
 }
 
-// As ReadAttachAndPaint, the view attached to a configuration.
-int ReadAttachAndPaintInConfig(const std::string& bytes, QVConfig& config, painttest::Canvas& canvas, int round)
-{
-    std::istringstream in(bytes);
-    RestoreInfo info(in);
-    std::unique_ptr<QVCollectable> read;
-    try {
-        read.reset(RestoreCollectable(&info));
-    } catch (const FileError& e) {
-        EXPECT_TRUE(e.code == 3 || e.code == 4) << e.code;
-        return 0;
-    }
-    QVView* view = dynamic_cast<QVView*>(read.get());
-    if (!view) return 0;
-    try {
-        RegisterInfo record = {&config, nullptr, nullptr, 0, 0, 0};
-        view->Attach(&record);
-        view->WindowOpened();
-        ViewPaintRequest request = {canvas.dc.get(), canvas.mem.get(), TRect(0, 0, 64, 64), PaletteWhite, true, true};
-        view->PaintObjects(request);
-        view->Detach();
-    } catch (const testenv::AssertionFailure& e) {
-        ADD_FAILURE() << "case " << round << ": " << e.what();
-    }
-    return 1;
-}
 
 } // namespace
 
