@@ -8,7 +8,9 @@
 #include "link/filebrws.h"
 #include "qv/qvassert.h"
 #include <unordered_map>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -259,11 +261,14 @@ void QVPropertyULong::FromDialog(HWND window)
     char text[256] = "";
     ::GetDlgItemTextA(window, static_cast<int>(id), text, sizeof text);
     if (std::strcmp(text, "~") == 0) return;
-    unsigned long v = 0;
-    if (std::sscanf(text, "%lx", &v) == 1) {
-        value = v;
-        state = 1;
-    }
+    // "1a", "1A" and "0x1A" alike; a number beyond 32 bits would wrap into
+    // another id, so it stays mixed and the objects keep theirs.
+    char* end = nullptr;
+    errno = 0;
+    unsigned long v = std::strtoul(text, &end, 16);
+    if (end == text || errno == ERANGE) return;
+    value = v;
+    state = 1;
 }
 
 void QVPropertyString::ToDialog(HWND window)
@@ -406,6 +411,11 @@ QVBitMap* QVTabbedPropertyEditor::GetBitmap(QVBitMap* bitmap)
 
 void TabbedEditorAddInt(QVTabbedPropertyEditor* e, unsigned long id, int v) { if (e) e->AddInt(id, v); }
 int TabbedEditorGetInt(QVTabbedPropertyEditor* e, unsigned long id, int v) { return e ? e->GetInt(id, v) : v; }
+void TabbedEditorAddULong(QVTabbedPropertyEditor* e, unsigned long id, unsigned long v) { if (e) e->AddULong(id, v); }
+unsigned long TabbedEditorGetULong(QVTabbedPropertyEditor* e, unsigned long id, unsigned long v)
+{
+    return e ? e->GetULong(id, v) : v;
+}
 void TabbedEditorAddString(QVTabbedPropertyEditor* e, unsigned long id, const RWCString& v) { if (e) e->AddString(id, v); }
 RWCString TabbedEditorGetString(QVTabbedPropertyEditor* e, unsigned long id, const RWCString& v)
 {
