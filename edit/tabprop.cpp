@@ -8,9 +8,8 @@
 #include "link/filebrws.h"
 #include "qv/qvassert.h"
 #include <unordered_map>
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -261,13 +260,22 @@ void QVPropertyULong::FromDialog(HWND window)
     char text[256] = "";
     ::GetDlgItemTextA(window, static_cast<int>(id), text, sizeof text);
     if (std::strcmp(text, "~") == 0) return;
-    // "1a", "1A" and "0x1A" alike; a number beyond 32 bits would wrap into
-    // another id, so it stays mixed and the objects keep theirs.
-    char* end = nullptr;
-    errno = 0;
-    unsigned long v = std::strtoul(text, &end, 16);
-    if (end == text || errno == ERANGE) return;
-    value = v;
+    // "1a", "1A" and "0x1A" alike. Anything but a whole hexadecimal number
+    // of 32 bits stays mixed, so that the objects keep their own: a text
+    // read in part, or a number wrapped, would name another id.
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+    if (!std::isxdigit(static_cast<unsigned char>(*p))) return;
+    unsigned long long v = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+        int c = std::tolower(static_cast<unsigned char>(*p));
+        v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+        if (v > 0xFFFFFFFFULL) return;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '\0') return;
+    value = static_cast<unsigned long>(v);
     state = 1;
 }
 

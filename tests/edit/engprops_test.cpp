@@ -116,6 +116,43 @@ TEST_F(EngineProperties, IdItemsOutOfRangeKeepTheOldValue)
     EXPECT_EQ(RWCString("GAIN %i"), a.GetAlgorithmText());
 }
 
+// The id fields are hexadecimal, as their labels say: typed in any case or
+// with 0x, shown back in lower case; a number beyond 32 bits keeps the id.
+TEST_F(EngineProperties, IdFieldsAreHexadecimal)
+{
+    for (const char* typed : {"1A", "1a", "0x1A"}) {
+        SCOPED_TRACE(typed);
+        QVControlObject c;
+        c.SetIds(1, 2, 3, 4);
+        Edit(c, [&](Page& p) {
+            EXPECT_EQ("1", p.Text(102));
+            EXPECT_EQ("4", p.Text(105));
+            for (int id : {102, 103, 104, 105}) p.SetText(id, typed);
+        });
+        EXPECT_EQ(MakeControlId(0x1A, 0x1A, 0x1A, 0x1A), c.GetControlId());
+        Edit(c, [&](Page& p) {
+            for (int id : {102, 103, 104, 105}) EXPECT_EQ("1a", p.Text(id)) << id;
+        });
+        QVAlgorithmObject a;
+        a.SetIds(0, 0, 0x12);
+        Edit(a, [&](Page& p) {
+            EXPECT_EQ("12", p.Text(104));
+            p.SetText(104, typed);
+        });
+        EXPECT_EQ(0x1Aul, a.GetAlgorithmId());
+    }
+    // Beyond 32 bits, a text read only in part, a sign: the old id stays.
+    QVControlObject c;
+    c.SetIds(5, 2, 3, 4);
+    Edit(c, [&](Page& p) {
+        p.SetText(102, "100000005");
+        p.SetText(103, "-1");
+        p.SetText(104, "1g");
+        p.SetText(105, " 0x0b ");
+    });
+    EXPECT_EQ(MakeControlId(5, 2, 3, 0x0B), c.GetControlId());
+}
+
 TEST_F(EngineProperties, ControlFlagsAndStrings)
 {
     QVControlObject c;
