@@ -7,6 +7,7 @@
 #include "document/style.h"
 #include "link/filebrws.h"
 #include "qv/qvassert.h"
+#include <commctrl.h>
 #include <unordered_map>
 #include <cctype>
 #include <cstdio>
@@ -79,6 +80,31 @@ void AddName(const char* name, void* list)
     ::SendMessageA(static_cast<HWND>(list), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 }
 
+// A multi-line field without ES_WANTRETURN leaves Enter to the sheet, whose
+// default button is OK; Ctrl+Enter still breaks the line. Asked for its keys
+// it says so itself: not every edit control does inside a page.
+LRESULT CALLBACK LeaveEnterToSheet(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(field, &LeaveEnterToSheet, 1);
+    LRESULT answer = ::DefSubclassProc(field, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && lParam) {
+        const MSG* key = reinterpret_cast<const MSG*>(lParam);
+        if (key->message == WM_KEYDOWN && key->wParam == VK_RETURN && !(::GetKeyState(VK_CONTROL) & 0x8000))
+            answer &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    }
+    return answer;
+}
+
+BOOL CALLBACK WatchEnter(HWND child, LPARAM)
+{
+    char cls[16] = "";
+    ::GetClassNameA(child, cls, sizeof cls);
+    LONG_PTR style = ::GetWindowLongPtrA(child, GWL_STYLE);
+    if (::lstrcmpiA(cls, "Edit") == 0 && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        ::SetWindowSubclass(child, &LeaveEnterToSheet, 1, 0);
+    return TRUE;
+}
+
 } // namespace
 
 void SetTabbedSheetRunner(TabbedSheetRunner runner) { g_runner = runner; }
@@ -135,6 +161,7 @@ bool QVTabbedPropertyEditor::Page::InitDialog(WPARAM, LPARAM)
     if (HWND l = ::GetDlgItem(HWindow, IDC_STYLE_LIST)) EnumStyleNames(&AddName, l);
     if (HWND l = ::GetDlgItem(HWindow, IDC_FONT_LIST)) EnumFontNames(&AddName, l);
     if (HWND l = ::GetDlgItem(HWindow, IDC_BLOCK_LIST)) EnumBlockStyleNames(&AddName, l);
+    ::EnumChildWindows(HWindow, &WatchEnter, 0);
     editor->ToDialog(HWindow);
     return true;
 }
