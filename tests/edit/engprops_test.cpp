@@ -18,7 +18,7 @@ struct Page {
     {
         HINSTANCE in = ::GetModuleHandleA(nullptr);
         hwnd = ::CreateWindowExA(0, "STATIC", "page", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, in, nullptr);
-        for (int id : {102, 103, 104, 105, 106, 107, 108, 109, 116, 117, 118, 119, 120, 121})
+        for (int id : {102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 116, 117, 118, 119, 120, 121})
             Make(id, "EDIT", ES_AUTOHSCROLL);
         for (int id : {134, 135, 136, 137, 138, 142, 143, 144}) Make(id, "BUTTON", BS_AUTO3STATE);
         for (int id : {173, 174}) Make(id, "BUTTON", BS_RADIOBUTTON);
@@ -81,6 +81,18 @@ TEST_F(EngineProperties, VirtualItemsStayWithinTheirBounds)
         EXPECT_EQ(static_cast<size_t>(k.wantChannels * k.wantPerChannel), set.Nodes(0).entries());
     }
     EXPECT_EQ(0x80u | 0x20u | 0x10u, QVVirtualSetParentObject().GetPropertyPages() & 0xB0u);
+}
+
+// A block takes no more nodes on a side than a view file reads back.
+TEST_F(EngineProperties, NodeCountsStayWithinASide)
+{
+    QVAlgorithmObject a;
+    Edit(a, [](Page& p) {
+        p.SetText(110, "100000");
+        p.SetText(113, "12");
+    });
+    EXPECT_EQ(MaxBlockNodes, a.GetCount(0));
+    EXPECT_EQ(12, a.GetCount(3));
 }
 
 TEST_F(EngineProperties, IdItemsOutOfRangeKeepTheOldValue)
