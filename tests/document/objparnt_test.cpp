@@ -116,6 +116,9 @@ TPoint TopLeft(QVObject* o) { return TPoint(o->GetBounds().left, o->GetBounds().
 
 class ParentObjects : public ::testing::Test {
 protected:
+    // A child view is read as a nested view: its class registered, whatever
+    // suite ran before.
+    void SetUp() override { viewtest::RegisterTestClasses(); }
     painttest::ObjectModules modules;
 };
 

@@ -79,8 +79,9 @@ TEST_F(ModeWindows, DroppedInsertedAndNewObjectsAreEachPlaced)
     EXPECT_EQ(RWCString("add device"), NewestUndo());
     EXPECT_EQ(MODE_EDIT, NewestMode());
 
-    // An object-kind item the same way.
+    // An object-kind item the same way, from a menu made after the kinds.
     InitObjectModules();
+    QVobjectMenu::DeleteInstance();
     HMENU popup = CreateObjectMenuPopup();
     QVUserCommand graphic(210);
     ASSERT_TRUE(top->Execute(graphic));

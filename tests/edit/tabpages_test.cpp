@@ -164,6 +164,8 @@ protected:
 TEST_F(LauncherWindow, APlacedLauncherSetUpOnItsPageStartsItsProgram)
 {
     painttest::ObjectModules modules;
+    // The menu made when the window was, before the kinds were there.
+    ResetViewCommandLayer();
     HMENU popup = CreateObjectMenuPopup();
     unsigned long kind = 0;
     for (int i = 0; i < ::GetMenuItemCount(popup); ++i) {
