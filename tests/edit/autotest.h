@@ -12,6 +12,7 @@
 #include "document/objparnt.h"
 #include "document/objprety.h"
 #include "document/qvwfile.h"
+#include "support/users.h"
 #include "document/style.h"
 #include "document/view.h"
 #include "document/viewmode.h"
@@ -96,6 +97,8 @@ protected:
         frame = testenv::OpenTestFrame();
         seam::SetProgramFolder(program.path());
         testenv::ClearMessageBoxes();
+        // Closing a configuration takes a user's close privilege.
+        testenv::LogOnLevel(4);
     }
     void TearDown() override
     {
