@@ -44,10 +44,10 @@ void MoveTo(QVObject* o, const TPoint& p)
 void MatchByPort(QVObjectList& owners, QVObjectList& inner, TPoint place, const TPoint& step, int side,
                  QVObjectList& add, QVObjectList& remove)
 {
-    std::vector<QVObject*> free(inner.begin(), inner.end());
+    std::vector<QVObject*> pool(inner.begin(), inner.end());
     inner.clear();
     std::unordered_map<long, std::deque<size_t>> byPort;
-    for (size_t i = 0; i < free.size(); ++i) byPort[free[i]->GetId(RegKindPort)].push_back(i);
+    for (size_t i = 0; i < pool.size(); ++i) byPort[pool[i]->GetId(RegKindPort)].push_back(i);
     QVObjectList left;
     for (QVObject* e : owners) {
         auto it = byPort.find(e->GetId(RegKindPort));
@@ -57,14 +57,14 @@ void MatchByPort(QVObjectList& owners, QVObjectList& inner, TPoint place, const 
         }
         size_t i = it->second.front();
         it->second.pop_front();
-        TRect r = free[i]->GetBounds();
+        TRect r = pool[i]->GetBounds();
         place = TPoint(r.left + step.x, r.top + step.y);
-        free[i] = nullptr;
+        pool[i] = nullptr;
     }
     size_t next = 0;
     auto takeFree = [&]() -> QVObject* {
-        while (next < free.size() && !free[next]) ++next;
-        return next < free.size() ? free[next++] : nullptr;
+        while (next < pool.size() && !pool[next]) ++next;
+        return next < pool.size() ? pool[next++] : nullptr;
     };
     for (QVObject* e : left) {
         QVObject* node = takeFree();
@@ -84,11 +84,11 @@ void MatchByPort(QVObjectList& owners, QVObjectList& inner, TPoint place, const 
 void MatchByNumber(long n, QVObjectList& inner, TPoint place, const TPoint& step, int side, QVObjectList& add,
                    QVObjectList& remove)
 {
-    std::vector<QVObject*> free(inner.begin(), inner.end());
+    std::vector<QVObject*> pool(inner.begin(), inner.end());
     inner.clear();
     // The first node of each number in position order.
     std::unordered_map<long, std::deque<size_t>> byNumber;
-    for (size_t i = 0; i < free.size(); ++i) byNumber[NodeNumber(free[i])].push_back(i);
+    for (size_t i = 0; i < pool.size(); ++i) byNumber[NodeNumber(pool[i])].push_back(i);
     QVObjectList kept;
     for (long i = 1; i <= n; ++i) {
         QVObject* found = nullptr;
@@ -96,8 +96,8 @@ void MatchByNumber(long n, QVObjectList& inner, TPoint place, const TPoint& step
         if (it != byNumber.end() && !it->second.empty()) {
             size_t at = it->second.front();
             it->second.pop_front();
-            found = free[at];
-            free[at] = nullptr;
+            found = pool[at];
+            pool[at] = nullptr;
             TRect r = found->GetBounds();
             place = TPoint(r.left, r.top);
         } else {
@@ -108,7 +108,7 @@ void MatchByNumber(long n, QVObjectList& inner, TPoint place, const TPoint& step
         kept.append(found);
         place = TPoint(place.x + step.x, place.y + step.y);
     }
-    for (QVObject* o : free)
+    for (QVObject* o : pool)
         if (o) remove.append(o);
     short number = 1;
     for (QVObject* o : kept) {

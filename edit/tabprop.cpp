@@ -81,8 +81,8 @@ void AddName(const char* name, void* list)
 }
 
 // A multi-line field without ES_WANTRETURN leaves Enter to the sheet, whose
-// default button is OK; Ctrl+Enter still breaks the line. Asked for its keys
-// it says so itself: not every edit control does inside a page.
+// default button is OK; Ctrl+Enter still breaks the line. The field says so
+// itself when asked for its keys: not every edit control does in a page.
 LRESULT CALLBACK LeaveEnterToSheet(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
 {
     if (message == WM_NCDESTROY) ::RemoveWindowSubclass(field, &LeaveEnterToSheet, 1);
