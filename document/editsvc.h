@@ -25,6 +25,9 @@ class RWCString;
 // passed in when the control was left unset or mixed.
 void TabbedEditorAddInt(QVTabbedPropertyEditor* editor, unsigned long id, int value);
 int TabbedEditorGetInt(QVTabbedPropertyEditor* editor, unsigned long id, int value);
+// A hexadecimal field.
+void TabbedEditorAddULong(QVTabbedPropertyEditor* editor, unsigned long id, unsigned long value);
+unsigned long TabbedEditorGetULong(QVTabbedPropertyEditor* editor, unsigned long id, unsigned long value);
 void TabbedEditorAddString(QVTabbedPropertyEditor* editor, unsigned long id, const RWCString& value);
 RWCString TabbedEditorGetString(QVTabbedPropertyEditor* editor, unsigned long id, const RWCString& value);
 void TabbedEditorAddCheck(QVTabbedPropertyEditor* editor, unsigned long id, bool value);

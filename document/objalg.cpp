@@ -246,17 +246,17 @@ void QVAlgorithmObject::GetProperties(QVTabbedPropertyEditor* editor)
 {
     QVParentWithNodesObject::GetProperties(editor);
     TabbedEditorAddString(editor, IdAlgorithmText, algorithmText);
-    TabbedEditorAddInt(editor, IdAlgorithmId, static_cast<int>(algId));
+    TabbedEditorAddULong(editor, IdAlgorithmId, algId);
 }
 
 void QVAlgorithmObject::SetProperties(QVTabbedPropertyEditor* editor)
 {
     QVParentWithNodesObject::SetProperties(editor);
     algorithmText = TabbedEditorGetString(editor, IdAlgorithmText, algorithmText);
-    int n = TabbedEditorGetInt(editor, IdAlgorithmId, static_cast<int>(algId));
+    unsigned long n = TabbedEditorGetULong(editor, IdAlgorithmId, algId);
     // An id out of range keeps the old one.
-    if (n < 0 || static_cast<unsigned long>(n) > MaxAlgorithmId || static_cast<unsigned long>(n) == algId) return;
+    if (n > MaxAlgorithmId || n == algId) return;
     if (registered && table) table->RemoveOwner(RegKindAlgorithm, static_cast<long>(algId), this);
-    algId = static_cast<unsigned long>(n);
+    algId = n;
     if (registered && table) table->AddOwner(RegKindAlgorithm, static_cast<long>(algId), this);
 }

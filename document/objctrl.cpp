@@ -456,10 +456,10 @@ unsigned long QVControlObject::GetPropertyPages()
 void QVControlObject::GetProperties(QVTabbedPropertyEditor* editor)
 {
     QVPrettyObject::GetProperties(editor);
-    TabbedEditorAddInt(editor, IdSet, static_cast<int>(setId));
-    TabbedEditorAddInt(editor, IdChannel, static_cast<int>(chanId));
-    TabbedEditorAddInt(editor, IdAlgorithm, static_cast<int>(algId));
-    TabbedEditorAddInt(editor, IdControl, static_cast<int>(controlNumber));
+    TabbedEditorAddULong(editor, IdSet, setId);
+    TabbedEditorAddULong(editor, IdChannel, chanId);
+    TabbedEditorAddULong(editor, IdAlgorithm, algId);
+    TabbedEditorAddULong(editor, IdControl, controlNumber);
     for (const auto& f : FlagItems) TabbedEditorAddCheck(editor, f.id, (controlFlags & f.bit) != 0);
     if (HasStrings()) {
         TabbedEditorAddString(editor, IdPress, pressString);
@@ -473,10 +473,10 @@ void QVControlObject::SetProperties(QVTabbedPropertyEditor* editor)
     QVPrettyObject::SetProperties(editor);
     // A number out of its field keeps the old one.
     auto field = [editor](unsigned long id, unsigned long old, unsigned long limit) {
-        int n = TabbedEditorGetInt(editor, id, static_cast<int>(old));
-        return n < 0 || static_cast<unsigned long>(n) > limit ? old : static_cast<unsigned long>(n);
+        unsigned long n = TabbedEditorGetULong(editor, id, old);
+        return n > limit ? old : n;
     };
-    setId = static_cast<unsigned long>(TabbedEditorGetInt(editor, IdSet, static_cast<int>(setId)));
+    setId = TabbedEditorGetULong(editor, IdSet, setId);
     chanId = field(IdChannel, chanId, MaxChannelId);
     algId = field(IdAlgorithm, algId, MaxAlgorithmId);
     controlNumber = field(IdControl, controlNumber, MaxControlNumber);

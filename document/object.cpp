@@ -16,7 +16,7 @@
 
 QVObject::QVObject()
     : view(nullptr), table(nullptr), layer(0), selected(0), errormark(0), highlightmark(0), orphanmark(0),
-      registered(0), shown(0)
+      registered(0), shown(0), placeInView(RW_NPOS)
 {
 }
 

@@ -245,6 +245,10 @@ public:
     bool HasOrphanMark() const { return orphanmark; }
     bool IsRegistered() const { return registered; }
     bool IsShown() const { return shown; }
+    // Where the object stood in its view's drawing list when it was last
+    // taken out (RW_NPOS: never), so that undo puts it back there.
+    size_t PlaceInView() const { return placeInView; }
+    void SetPlaceInView(size_t at) { placeInView = at; }
 
 protected:
     QVView* view;
@@ -257,4 +261,5 @@ protected:
     unsigned char orphanmark : 1;
     unsigned char registered : 1;
     unsigned char shown : 1;
+    size_t placeInView;
 };

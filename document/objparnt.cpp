@@ -267,19 +267,21 @@ void QVParentWithNodesObject::SaveAttributes(SaveInfo* info)
         for (QVObject* n : nodes[i]) SaveObjectAttr(info, NodeListAttr[i], n);
 }
 
+void QVParentWithNodesObject::RestoreCounts(RestoreInfo* info, long limit)
+{
+    short read[NodeLists];
+    RestoreQuad(info, read[0], read[1], read[2], read[3]);
+    for (short n : read)
+        if (n > limit) throw FileError(FileError::Corrupt);
+    for (int i = 0; i < NodeLists; ++i) counts[i] = read[i];
+}
+
 void QVParentWithNodesObject::RestoreAttribute(short id, RestoreInfo* info)
 {
     PRECONDITION(info);
-    short a, b, c, d;
     switch (id) {
     case AttrNodeCounts:
-    case AttrOldNodeCounts:
-        RestoreQuad(info, a, b, c, d);
-        counts[0] = a;
-        counts[1] = b;
-        counts[2] = c;
-        counts[3] = d;
-        break;
+    case AttrOldNodeCounts: RestoreCounts(info, MaxBlockNodes); break;
     case AttrLeftNode:
     case AttrTopNode:
     case AttrRightNode:
@@ -561,8 +563,10 @@ void QVParentWithNodesObject::GetProperties(QVTabbedPropertyEditor* editor)
 void QVParentWithNodesObject::SetProperties(QVTabbedPropertyEditor* editor)
 {
     QVParentObject::SetProperties(editor);
+    // No more than a file can hold and read back.
     for (int i = 0; i < NodeLists; ++i)
-        counts[i] = TabbedEditorGetInt(editor, IdAudioInputs + i, static_cast<int>(counts[i]));
+        counts[i] = std::min<long>(TabbedEditorGetInt(editor, IdAudioInputs + i, static_cast<int>(counts[i])),
+                                   MaxBlockNodes);
     UpdateSize();
 }
 

@@ -35,6 +35,9 @@ enum { HierarchyNoSubPresetDomain = 0x01 };
 // Lists and counts in the order left (audio inputs), top (control inputs),
 // right (audio outputs), bottom (control outputs).
 enum { NodeLists = 4 };
+// The nodes of one list of a block: they stand 12 units apart along a side,
+// which a view file's 16-bit coordinates hold no further than this.
+enum { MaxBlockNodes = 32767 / 12 };
 
 // The request a parent hands its child view's node matching. The lists are
 // copies: the destructor empties them and leaves the nodes alone.
@@ -146,6 +149,10 @@ public:
     void LayoutNodes();
 
 protected:
+    // The four counts from the file; one above the limit is damage, refused
+    // before registration would make and match its nodes.
+    void RestoreCounts(RestoreInfo* info, long limit);
+
     long counts[NodeLists];
     QVObjectList nodes[NodeLists];
 };

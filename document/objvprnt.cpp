@@ -32,6 +32,9 @@ void QVVirtualSetParentObject::RestoreAttribute(short id, RestoreInfo* info)
     PRECONDITION(info);
     short a[NodeLists];
     switch (id) {
+    // The counts are channels x per-channel counts: the set's own limit.
+    case AttrNodeCounts:
+    case AttrOldNodeCounts: RestoreCounts(info, MaxSetNodes); break;
     case AttrSetId: setId = static_cast<unsigned long>(RestoreLong(info)); break;
     case AttrChannels: {
         short n = RestoreShort(info);

@@ -16,6 +16,7 @@
 #include "qv/qvassert.h"
 #include <climits>
 #include <memory>
+#include <vector>
 
 namespace {
 const char* const LayerNames[ViewLayers] = {"1", "2", "3", "4", "5", "6", "7", "8"};
@@ -325,6 +326,25 @@ size_t QVView::InsertObjects(QVObjectList& list)
 {
     if (list.isEmpty()) return 0;
     for (QVObject* o : list) objects.append(o);
+    return Admit(list);
+}
+
+// The last taken out goes back first: each place was counted in the list as
+// it stood at that object's removal.
+size_t QVView::PutBackObjects(QVObjectList& list)
+{
+    if (list.isEmpty()) return 0;
+    std::vector<QVObject*> order(list.begin(), list.end());
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        size_t at = (*it)->PlaceInView();
+        objects.insertAt(at < objects.entries() ? at : objects.entries(), *it);
+    }
+    return Admit(list);
+}
+
+// Registers and shows objects just put into the list.
+size_t QVView::Admit(QVObjectList& list)
+{
     if (config) {
         RegisterInfo record = RecordFor(config, this, setid, chanid, algid);
         for (QVObject* o : list) o->Register(&record);
@@ -359,10 +379,13 @@ size_t QVView::RemoveObjects(QVObjectList& list)
     ClearIdObject();
     RWTPtrSlistIterator<QVObject> it(list);
     while (QVObject* o = it()) {
-        if (!objects.remove(o)) {
+        size_t at = objects.index(o);
+        if (at == RW_NPOS) {
             it.remove();
             continue;
         }
+        objects.removeAt(at);
+        o->SetPlaceInView(at);
         SetSelected(o, false);
         // Nodes go with their parent: none of them may stay selected.
         QVObjectList nodes;
@@ -399,7 +422,7 @@ size_t QVView::RemoveDangling(QVObjectList& list)
 void QVView::ReinsertObjects(QVObjectList& list, int mode)
 {
     OpenInMode(mode);
-    InsertObjects(list);
+    PutBackObjects(list);
     ClearSelection();
     SelectList(list, true);
     list.clear();

@@ -100,6 +100,9 @@ public:
     size_t DeleteSelected(QVObjectList& list);
     size_t RemoveDangling(QVObjectList& list);
     void ReinsertObjects(QVObjectList& list, int mode);
+    // Objects that RemoveObjects took out, back at their places in the
+    // drawing list, in the order they were taken out.
+    size_t PutBackObjects(QVObjectList& list);
     QVView* CopySelected();
     void MoveObjectsTo(long x, long y);
 
@@ -328,6 +331,7 @@ protected:
     void LimitPoint(long& x, long& y) const;
     void UnregisterObjects();
     size_t InsertWithIds(QVObjectList& list, bool renumber);
+    size_t Admit(QVObjectList& list);
 
     QVWindow* window;
     QVRegTable* config;

@@ -7,6 +7,9 @@
 #include "platform/rwhashtb.h"
 #include "qv/qvassert.h"
 #include <algorithm>
+#include <deque>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -36,31 +39,36 @@ void MoveTo(QVObject* o, const TPoint& p)
 }
 
 // By port id: the tied nodes stay, the others are tied afresh, reused in
-// place first and made new after.
+// place first and made new after. The inner nodes are found through a map
+// of their port ids: a block may hold thousands of nodes.
 void MatchByPort(QVObjectList& owners, QVObjectList& inner, TPoint place, const TPoint& step, int side,
                  QVObjectList& add, QVObjectList& remove)
 {
+    std::vector<QVObject*> pool(inner.begin(), inner.end());
+    inner.clear();
+    std::unordered_map<long, std::deque<size_t>> byPort;
+    for (size_t i = 0; i < pool.size(); ++i) byPort[pool[i]->GetId(RegKindPort)].push_back(i);
     QVObjectList left;
     for (QVObject* e : owners) {
-        QVObject* found = nullptr;
-        for (QVObject* i : inner)
-            if (i->GetId(RegKindPort) == e->GetId(RegKindPort)) {
-                found = i;
-                break;
-            }
-        if (found) {
-            TRect r = found->GetBounds();
-            place = TPoint(r.left + step.x, r.top + step.y);
-            inner.remove(found);
-        } else {
+        auto it = byPort.find(e->GetId(RegKindPort));
+        if (it == byPort.end() || it->second.empty()) {
             left.append(e);
+            continue;
         }
+        size_t i = it->second.front();
+        it->second.pop_front();
+        TRect r = pool[i]->GetBounds();
+        place = TPoint(r.left + step.x, r.top + step.y);
+        pool[i] = nullptr;
     }
+    size_t next = 0;
+    auto takeFree = [&]() -> QVObject* {
+        while (next < pool.size() && !pool[next]) ++next;
+        return next < pool.size() ? pool[next++] : nullptr;
+    };
     for (QVObject* e : left) {
-        QVObject* node;
-        if (!inner.isEmpty()) {
-            node = inner.get();
-        } else {
+        QVObject* node = takeFree();
+        if (!node) {
             node = NewInternal(side);
             add.append(node);
             MoveTo(node, place);
@@ -69,23 +77,27 @@ void MatchByPort(QVObjectList& owners, QVObjectList& inner, TPoint place, const 
         ChangeIdInfo tie = {RegKindPort, 0, node->GetId(RegKindPort), e->GetId(RegKindPort)};
         node->ChangeId(&tie);
     }
-    while (!inner.isEmpty()) remove.append(inner.get());
+    while (QVObject* node = takeFree()) remove.append(node);
 }
 
 // By number: 1 to n, kept where found, made where missing, then numbered.
 void MatchByNumber(long n, QVObjectList& inner, TPoint place, const TPoint& step, int side, QVObjectList& add,
                    QVObjectList& remove)
 {
+    std::vector<QVObject*> pool(inner.begin(), inner.end());
+    inner.clear();
+    // The first node of each number in position order.
+    std::unordered_map<long, std::deque<size_t>> byNumber;
+    for (size_t i = 0; i < pool.size(); ++i) byNumber[NodeNumber(pool[i])].push_back(i);
     QVObjectList kept;
     for (long i = 1; i <= n; ++i) {
         QVObject* found = nullptr;
-        for (QVObject* o : inner)
-            if (NodeNumber(o) == i) {
-                found = o;
-                break;
-            }
-        if (found) {
-            inner.remove(found);
+        auto it = byNumber.find(i);
+        if (it != byNumber.end() && !it->second.empty()) {
+            size_t at = it->second.front();
+            it->second.pop_front();
+            found = pool[at];
+            pool[at] = nullptr;
             TRect r = found->GetBounds();
             place = TPoint(r.left, r.top);
         } else {
@@ -96,7 +108,8 @@ void MatchByNumber(long n, QVObjectList& inner, TPoint place, const TPoint& step
         kept.append(found);
         place = TPoint(place.x + step.x, place.y + step.y);
     }
-    while (!inner.isEmpty()) remove.append(inner.get());
+    for (QVObject* o : pool)
+        if (o) remove.append(o);
     short number = 1;
     for (QVObject* o : kept) {
         o->GetInfo(InfoSetNodeNumber, &number);

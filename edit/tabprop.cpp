@@ -7,7 +7,9 @@
 #include "document/style.h"
 #include "link/filebrws.h"
 #include "qv/qvassert.h"
+#include <commctrl.h>
 #include <unordered_map>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -78,6 +80,31 @@ void AddName(const char* name, void* list)
     ::SendMessageA(static_cast<HWND>(list), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
 }
 
+// A multi-line field without ES_WANTRETURN leaves Enter to the sheet, whose
+// default button is OK; Ctrl+Enter still breaks the line. The field says so
+// itself when asked for its keys: not every edit control does in a page.
+LRESULT CALLBACK LeaveEnterToSheet(HWND field, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_NCDESTROY) ::RemoveWindowSubclass(field, &LeaveEnterToSheet, 1);
+    LRESULT answer = ::DefSubclassProc(field, message, wParam, lParam);
+    if (message == WM_GETDLGCODE && lParam) {
+        const MSG* key = reinterpret_cast<const MSG*>(lParam);
+        if (key->message == WM_KEYDOWN && key->wParam == VK_RETURN && !(::GetKeyState(VK_CONTROL) & 0x8000))
+            answer &= ~static_cast<LRESULT>(DLGC_WANTALLKEYS);
+    }
+    return answer;
+}
+
+BOOL CALLBACK WatchEnter(HWND child, LPARAM)
+{
+    char cls[16] = "";
+    ::GetClassNameA(child, cls, sizeof cls);
+    LONG_PTR style = ::GetWindowLongPtrA(child, GWL_STYLE);
+    if (::lstrcmpiA(cls, "Edit") == 0 && (style & ES_MULTILINE) && !(style & ES_WANTRETURN))
+        ::SetWindowSubclass(child, &LeaveEnterToSheet, 1, 0);
+    return TRUE;
+}
+
 } // namespace
 
 void SetTabbedSheetRunner(TabbedSheetRunner runner) { g_runner = runner; }
@@ -134,6 +161,7 @@ bool QVTabbedPropertyEditor::Page::InitDialog(WPARAM, LPARAM)
     if (HWND l = ::GetDlgItem(HWindow, IDC_STYLE_LIST)) EnumStyleNames(&AddName, l);
     if (HWND l = ::GetDlgItem(HWindow, IDC_FONT_LIST)) EnumFontNames(&AddName, l);
     if (HWND l = ::GetDlgItem(HWindow, IDC_BLOCK_LIST)) EnumBlockStyleNames(&AddName, l);
+    ::EnumChildWindows(HWindow, &WatchEnter, 0);
     editor->ToDialog(HWindow);
     return true;
 }
@@ -259,11 +287,23 @@ void QVPropertyULong::FromDialog(HWND window)
     char text[256] = "";
     ::GetDlgItemTextA(window, static_cast<int>(id), text, sizeof text);
     if (std::strcmp(text, "~") == 0) return;
-    unsigned long v = 0;
-    if (std::sscanf(text, "%lx", &v) == 1) {
-        value = v;
-        state = 1;
+    // "1a", "1A" and "0x1A" alike. Anything but a whole hexadecimal number
+    // of 32 bits stays mixed, so that the objects keep their own: a text
+    // read in part, or a number wrapped, would name another id.
+    const char* p = text;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && std::isxdigit(static_cast<unsigned char>(p[2]))) p += 2;
+    if (!std::isxdigit(static_cast<unsigned char>(*p))) return;
+    unsigned long long v = 0;
+    for (; std::isxdigit(static_cast<unsigned char>(*p)); ++p) {
+        int c = std::tolower(static_cast<unsigned char>(*p));
+        v = v * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+        if (v > 0xFFFFFFFFULL) return;
     }
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p != '\0') return;
+    value = static_cast<unsigned long>(v);
+    state = 1;
 }
 
 void QVPropertyString::ToDialog(HWND window)
@@ -406,6 +446,11 @@ QVBitMap* QVTabbedPropertyEditor::GetBitmap(QVBitMap* bitmap)
 
 void TabbedEditorAddInt(QVTabbedPropertyEditor* e, unsigned long id, int v) { if (e) e->AddInt(id, v); }
 int TabbedEditorGetInt(QVTabbedPropertyEditor* e, unsigned long id, int v) { return e ? e->GetInt(id, v) : v; }
+void TabbedEditorAddULong(QVTabbedPropertyEditor* e, unsigned long id, unsigned long v) { if (e) e->AddULong(id, v); }
+unsigned long TabbedEditorGetULong(QVTabbedPropertyEditor* e, unsigned long id, unsigned long v)
+{
+    return e ? e->GetULong(id, v) : v;
+}
 void TabbedEditorAddString(QVTabbedPropertyEditor* e, unsigned long id, const RWCString& v) { if (e) e->AddString(id, v); }
 RWCString TabbedEditorGetString(QVTabbedPropertyEditor* e, unsigned long id, const RWCString& v)
 {

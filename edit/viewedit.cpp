@@ -101,11 +101,14 @@ void InsertDevice(QVView& view, const char* path, bool place, long x, long y)
 {
     QVcursorWait wait;
     Status("Loading Device...");
-    QVView* device = LoadViewFile(path ? path : "", false);
-    if (!device) {
+    std::unique_ptr<QVView> loaded(LoadViewFile(path ? path : "", false));
+    // A file that holds no object is no device: nothing to remember, to
+    // place, nor to let a paste already waiting be placed in its stead.
+    if (!loaded || loaded->Objects().isEmpty()) {
         Status("No Device");
         return;
     }
+    QVView* device = loaded.release();
     LastDevicePath = path;
     view.EnterPasteMode(device, "add device");
     if (place && GetViewMode() == MODE_PASTE) view.PasteButtonDown(x, y);

@@ -167,7 +167,7 @@ void QVView::PasteButtonDown(long x, long y)
             } catch (const QVerror& e) {
                 // The old group goes back as it was.
                 placed.clearAndDestroy();
-                InsertObjects(oldList);
+                PutBackObjects(oldList);
                 Status("");
                 ShowErrorBox(e, WindowHandle(window), MB_OK | MB_ICONEXCLAMATION);
                 return;
@@ -239,7 +239,7 @@ void QVView::SwapReplacedObject(QVObjectList& removeList, QVObjectList& insertLi
     OpenInMode(flags);
     RemoveObjects(removeList);
     removeList.clearAndDestroy();
-    InsertObjects(insertList);
+    PutBackObjects(insertList);
     ClearSelection();
     SelectList(insertList, true);
     insertList.clear();

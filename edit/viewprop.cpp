@@ -4,8 +4,10 @@
 #include "document/object.h"
 #include "document/view.h"
 #include "document/viewmode.h"
+#include "document/viewsvc.h"
 #include "edit/tabprop.h"
 #include "edit/window.h"
+#include "qv/qverror.h"
 
 UndoEditPropertiesObject::UndoEditPropertiesObject(QVView* v, const QVObjectList& o, const QVObjectList& n)
     : UndoObject(v, QVObjectList(), "edit properties", MODE_EDIT), oldObjects(o), newObjects(n)
@@ -22,7 +24,7 @@ void UndoEditPropertiesObject::Undo()
     view->RemoveObjects(edited);
     edited.clearAndDestroy();
     newObjects.clear();
-    view->InsertObjects(oldObjects);
+    view->PutBackObjects(oldObjects);
     view->SelectList(oldObjects, true);
     oldObjects.clear();
 }
@@ -103,12 +105,22 @@ void QVView::CmEditProperties()
         Busy busy;
         QVObjectList out(group);
         RemoveObjects(out);
+        try {
+            InsertEditedObjects(clones);
+        } catch (const QVerror& e) {
+            // Refused before any id changed (too many algorithm ids): the
+            // group goes back unedited, the edits before it keep their record.
+            clones.clearAndDestroy();
+            PutBackObjects(out);
+            for (QVObject* o : out) reselect.append(o);
+            ShowErrorBox(e, WindowHandle(window), MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
         for (QVObject* o : out) oldList.append(o);
         for (QVObject* c : clones) {
             newList.append(c);
             reselect.append(c);
         }
-        InsertEditedObjects(clones);
     }
     if (!oldList.isEmpty() || !newList.isEmpty()) {
         RemoveDangling(oldList);

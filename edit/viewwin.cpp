@@ -87,11 +87,13 @@ TPoint QVView::GetWindowPosition(long defaultX, long defaultY)
         if (ownerView && ownerView->GetWindow()) {
             TRect b = owner->GetBounds();
             ownerView->GetWindow()->ViewRectToParentView(b);
-            // 48 units below the block's top; the window's placement keeps it
-            // inside the parent (the smaller of that and the window's current
-            // position would pin every new window to the parent's top).
+            // 48 units below the block's top, never lower than where the
+            // window stands. A window being opened is not attached yet and
+            // stands only where it was made (the parent's top), so it takes
+            // the place below the block.
             windowX = b.left;
             windowY = b.top + 48;
+            if (window && defaultY < windowY) windowY = defaultY;
         }
         return TPoint((int)windowX, (int)windowY);
     }

@@ -64,7 +64,9 @@ void UndoEditWindowPropertiesObject::Undo()
     if (view) view->RestoreWindowPlacement(w, h, x, y, positionMode, sizeMode, static_cast<int>(mode));
 }
 
-bool QVView::CanEditWindowProperties() { return window && owner && GetViewMode() == MODE_EDIT; }
+// Not while a drag or typing runs: making the window again would pull it out
+// from under the gesture.
+bool QVView::CanEditWindowProperties() { return window && owner && GetViewMode() == MODE_EDIT && !IsBusy(); }
 
 void QVView::CmWindowProperties()
 {

@@ -454,6 +454,23 @@ void QVWindow::ReleaseViewDC(TDC* dc) { delete dc; }
 
 // ---------------------------------------------------------------- placement memory
 
+// The window's rectangle in its parent's client area. While minimized it is
+// the one the window goes back to: the icon's would be saved with the view
+// and reopen as a sliver.
+TRect QVWindow::PlacementInParent() const
+{
+    if (IsIconic()) {
+        WINDOWPLACEMENT placement;
+        placement.length = sizeof placement;
+        if (::GetWindowPlacement(HWindow, &placement)) return TRect(placement.rcNormalPosition);
+    }
+    TRect wr = GetWindowRect();
+    TPoint a = wr.TopLeft(), b = wr.BottomRight();
+    Parent->ScreenToClient(a);
+    Parent->ScreenToClient(b);
+    return TRect(a, b);
+}
+
 void QVWindow::EvSize(UINT sizeType, const TSize& size)
 {
     {
@@ -461,9 +478,8 @@ void QVWindow::EvSize(UINT sizeType, const TSize& size)
         TFrameWindow::EvSize(sizeType, size);
     }
     if (scroller) scroller->SetPageSize();
-    if (!Parent || !view) return;
-    TRect wr = GetWindowRect();
-    TSize client = WindowToClientSize(wr.Size());
+    if (!Parent || !view || !Parent->HWindow) return;
+    TSize client = WindowToClientSize(PlacementInParent().Size());
     view->SetWindowSize(DeviceToView(client.cx), DeviceToView(client.cy));
     if (sizeType != SIZE_MINIMIZED) AdjustScroller();
     if (QVWindow* parent = ParentViewWindow()) parent->AdjustScroller();
@@ -473,9 +489,7 @@ void QVWindow::EvMove(const TPoint&)
 {
     DefaultProcessing();
     if (!Parent || !view || !Parent->HWindow) return;
-    TRect wr = GetWindowRect();
-    TPoint p = wr.TopLeft();
-    Parent->ScreenToClient(p);
+    TPoint p = PlacementInParent().TopLeft();
     QVWindow* parent = ParentViewWindow();
     if (parent) p = parent->ClientToView(p);
     view->SetWindowPosition(p.x, p.y);

@@ -116,6 +116,8 @@ protected:
     virtual void ReleaseView();
     // The view window the parent is, or none.
     QVWindow* ParentViewWindow() const;
+    // Where the window stands in its parent's client area, restored.
+    TRect PlacementInParent() const;
     // The device-context mapping to view units, with the window origin given.
     static void MapToView(HDC dc, const TPoint& origin);
     void PaintOffScreen(HDC dc, HPALETTE palette, HDC memdc, const TRect& viewRect, const TRect& pixels);

@@ -237,24 +237,27 @@ TEST_F(EditCommands, WireModeDeleteChoosesTheWires)
 
 TEST_F(EditCommands, EditModeDeleteTakesTheDanglingWiresAlong)
 {
-    // What the removal takes out lies last in drawing order, where Undo puts it back.
-    viewtest::Device* other = Add(new viewtest::Device(100, 10, {11, 12}));
+    // The device first in drawing order and its wires between others: Undo
+    // puts each back at its own place.
     viewtest::Device* device = Add(new viewtest::Device(10, 10, {1, 2}));
+    viewtest::Device* other = Add(new viewtest::Device(100, 10, {11, 12}));
     Add(new viewtest::Wire(1, 11));
+    Item* between = Add(new Item(200, 100));
     Add(new viewtest::Wire(2, 12));
     SetGlobalMode(MODE_EDIT);
     std::string before = Bytes();
     SelectOnly({device});
     Run(Delete);
-    EXPECT_EQ(1u, view->Objects().entries());
+    EXPECT_EQ(2u, view->Objects().entries());
     EXPECT_EQ(other, view->Objects().first());
+    EXPECT_EQ(between, view->Objects().last());
     EXPECT_EQ("delete objects", Newest());
     EXPECT_EQ(MODE_EDIT, NewestMode());
     EXPECT_EQ("Deleted", frame.Field(1));
     SetGlobalMode(MODE_GESTURE);
     config->Undo();
     EXPECT_EQ(MODE_EDIT, GetViewMode());
-    EXPECT_EQ(3u + 1u, view->Objects().entries());
+    EXPECT_EQ(3u + 2u, view->Objects().entries());
     ASSERT_EQ(1u, view->Selection().entries());
     EXPECT_EQ(device, view->Selection().first());
     EXPECT_EQ(before, Bytes());
@@ -276,6 +279,7 @@ TEST_F(EditCommands, EditModeDeleteTakesTheDanglingWiresAlong)
 TEST_F(EditCommands, EditModeCutAndCopyFillTheObjectClipboard)
 {
     Item* a = Add(new Item(10, 10));
+    Item* kept = Add(new Item(70, 10));
     Item* b = Add(new Item(40, 10));
     a->caption = "a";
     b->caption = "b";
@@ -285,7 +289,8 @@ TEST_F(EditCommands, EditModeCutAndCopyFillTheObjectClipboard)
     SelectOnly({a, b});
     Run(Cut);
     EXPECT_EQ("Cut", frame.Field(1));
-    EXPECT_TRUE(view->Objects().isEmpty());
+    ASSERT_EQ(1u, view->Objects().entries());
+    EXPECT_EQ(kept, view->Objects().first());
     ASSERT_NE(nullptr, ObjectClipboard);
     ASSERT_EQ(2u, ObjectClipboard->Objects().entries());
     EXPECT_EQ(RWCString("a"), static_cast<Item*>(ObjectClipboard->Objects().first())->caption);

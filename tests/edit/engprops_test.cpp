@@ -18,7 +18,7 @@ struct Page {
     {
         HINSTANCE in = ::GetModuleHandleA(nullptr);
         hwnd = ::CreateWindowExA(0, "STATIC", "page", WS_POPUP, 0, 0, 400, 400, nullptr, nullptr, in, nullptr);
-        for (int id : {102, 103, 104, 105, 106, 107, 108, 109, 116, 117, 118, 119, 120, 121})
+        for (int id : {102, 103, 104, 105, 106, 107, 108, 109, 110, 111, 112, 113, 116, 117, 118, 119, 120, 121})
             Make(id, "EDIT", ES_AUTOHSCROLL);
         for (int id : {134, 135, 136, 137, 138, 142, 143, 144}) Make(id, "BUTTON", BS_AUTO3STATE);
         for (int id : {173, 174}) Make(id, "BUTTON", BS_RADIOBUTTON);
@@ -83,6 +83,18 @@ TEST_F(EngineProperties, VirtualItemsStayWithinTheirBounds)
     EXPECT_EQ(0x80u | 0x20u | 0x10u, QVVirtualSetParentObject().GetPropertyPages() & 0xB0u);
 }
 
+// A block takes no more nodes on a side than a view file reads back.
+TEST_F(EngineProperties, NodeCountsStayWithinASide)
+{
+    QVAlgorithmObject a;
+    Edit(a, [](Page& p) {
+        p.SetText(110, "100000");
+        p.SetText(113, "12");
+    });
+    EXPECT_EQ(MaxBlockNodes, a.GetCount(0));
+    EXPECT_EQ(12, a.GetCount(3));
+}
+
 TEST_F(EngineProperties, IdItemsOutOfRangeKeepTheOldValue)
 {
     struct Case {
@@ -114,6 +126,43 @@ TEST_F(EngineProperties, IdItemsOutOfRangeKeepTheOldValue)
     });
     EXPECT_EQ(0x3FFFul, a.GetAlgorithmId());
     EXPECT_EQ(RWCString("GAIN %i"), a.GetAlgorithmText());
+}
+
+// The id fields are hexadecimal, as their labels say: typed in any case or
+// with 0x, shown back in lower case; a number beyond 32 bits keeps the id.
+TEST_F(EngineProperties, IdFieldsAreHexadecimal)
+{
+    for (const char* typed : {"1A", "1a", "0x1A"}) {
+        SCOPED_TRACE(typed);
+        QVControlObject c;
+        c.SetIds(1, 2, 3, 4);
+        Edit(c, [&](Page& p) {
+            EXPECT_EQ("1", p.Text(102));
+            EXPECT_EQ("4", p.Text(105));
+            for (int id : {102, 103, 104, 105}) p.SetText(id, typed);
+        });
+        EXPECT_EQ(MakeControlId(0x1A, 0x1A, 0x1A, 0x1A), c.GetControlId());
+        Edit(c, [&](Page& p) {
+            for (int id : {102, 103, 104, 105}) EXPECT_EQ("1a", p.Text(id)) << id;
+        });
+        QVAlgorithmObject a;
+        a.SetIds(0, 0, 0x12);
+        Edit(a, [&](Page& p) {
+            EXPECT_EQ("12", p.Text(104));
+            p.SetText(104, typed);
+        });
+        EXPECT_EQ(0x1Aul, a.GetAlgorithmId());
+    }
+    // Beyond 32 bits, a text read only in part, a sign: the old id stays.
+    QVControlObject c;
+    c.SetIds(5, 2, 3, 4);
+    Edit(c, [&](Page& p) {
+        p.SetText(102, "100000005");
+        p.SetText(103, "-1");
+        p.SetText(104, "1g");
+        p.SetText(105, " 0x0b ");
+    });
+    EXPECT_EQ(MakeControlId(5, 2, 3, 0x0B), c.GetControlId());
 }
 
 TEST_F(EngineProperties, ControlFlagsAndStrings)

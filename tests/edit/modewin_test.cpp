@@ -331,3 +331,45 @@ TEST_F(ModeWindows, TheOutlinesOfADragSurviveARepaint)
     ::UpdateWindow(top->HWindow);
     EXPECT_EQ(1u, config->UndoCount());
 }
+
+// Ctrl+Q during a drag in the child's window would make the window again
+// under the held button: it waits until the drag is over.
+TEST_F(ModeWindows, PrepareWaitsForADragInItsWindow)
+{
+    TApplication app("keys");
+    IniWriteString("Tolmir", "ObjectMoveDelay", "0");
+    view->ChangeMode(MODE_EDIT);
+    QVParentObject* block = AddBlock(view, 10, 10, 60, 40);
+    viewtest::Item* item = new viewtest::Item(20, 20, 30, 30);
+    QVObjectList list = viewtest::ListOf({item});
+    block->GetChildView()->InsertObjects(list);
+    QVWindow* w = OpenChild(block);
+    ASSERT_NE(nullptr, w);
+    QVView* child = block->GetChildView();
+    child->SetPositionMode(1);
+    w->SetFocus();
+    Pump();
+    TPoint at = w->ViewToClient(TPoint(30, 30));
+    ::SendMessageA(w->HWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    ::SendMessageA(w->HWindow, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(at.x + 30, at.y));
+    ASSERT_TRUE(child->IsBusy());
+    size_t undos = config->UndoCount();
+    CtrlKey(app, 'Q');
+    EXPECT_EQ(w, child->GetWindow());
+    EXPECT_FALSE(TApplication::IsCondemned(w));
+    EXPECT_EQ(1, child->PositionMode());
+    EXPECT_EQ(undos, config->UndoCount());
+    ::SendMessageA(w->HWindow, WM_LBUTTONUP, 0, MAKELPARAM(at.x + 30, at.y));
+    Pump();
+    EXPECT_FALSE(child->IsBusy());
+    EXPECT_GT(item->GetBounds().left, 40);
+    EXPECT_EQ(RWCString("move"), NewestUndo());
+
+    // Once the drag is over, the same key prepares the window.
+    EXPECT_TRUE(CtrlKey(app, 'Q'));
+    EXPECT_NE(w, child->GetWindow());
+    EXPECT_EQ(RWCString("Window Prepare"), NewestUndo());
+    IniWriteString("Tolmir", "ObjectMoveDelay", nullptr);
+    Pump();
+    TApplication::DeleteCondemned();
+}

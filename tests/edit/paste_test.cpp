@@ -13,19 +13,20 @@ namespace {
 
 class Paste : public Modes {
 protected:
-    // The old device with a source before it and a sink after it, wired
-    // S.out1-D.in1, S.out2-D.in2, D.out1-T.in1, D.out2-T.in2; the old device
-    // and its wires last in drawing order.
+    // The old device with a source and a sink, wired S.out1-D.in1,
+    // S.out2-D.in2, D.out1-T.in1, D.out2-T.in2: the old device first in
+    // drawing order, its wires between the others, so that an undo has to
+    // put each back at its own place.
     void WiredDevice()
     {
-        source = MakeDevice(0, 2, "Source", 0, 100);
-        sink = MakeDevice(2, 0, "Sink", 300, 100);
-        Place({source, sink});
         old = MakeDevice(2, 2, "Old\nDevice", 150, 130);
-        Place({old});
-        PlaceAsIs({new QVWireObject(NodeId(source, 2, 0), NodeId(old, 0, 0)),
-                   new QVWireObject(NodeId(source, 2, 1), NodeId(old, 0, 1)),
-                   new QVWireObject(NodeId(old, 2, 0), NodeId(sink, 0, 0)),
+        source = MakeDevice(0, 2, "Source", 0, 100);
+        Place({old, source});
+        PlaceAsIs({new QVWireObject(NodeId(source, 2, 0), NodeId(old, 0, 0))});
+        sink = MakeDevice(2, 0, "Sink", 300, 100);
+        Place({sink});
+        PlaceAsIs({new QVWireObject(NodeId(source, 2, 1), NodeId(old, 0, 1)),
+                   new QVWireObject(NodeId(old, 2, 0), NodeId(sink, 0, 0)), new viewtest::Item(400, 10),
                    new QVWireObject(NodeId(old, 2, 1), NodeId(sink, 0, 1))});
     }
     void Pending(std::initializer_list<QVObject*> objects, const char* label = "paste")

@@ -294,3 +294,49 @@ TEST_F(TabbedSheet, BrowseFillsTheBitmapName)
     Run(1, script);
     EXPECT_EQ("C:\\pictures\\lamp.bmp", name);
 }
+
+// The caption's label says Ctrl+Enter breaks the line: so it does, and Enter
+// alone is the sheet's OK.
+TEST_F(TabbedSheet, CtrlEnterBreaksTheCaptionAndEnterPressesOk)
+{
+    auto control = [](bool down) {
+        BYTE keys[256] = {};
+        ::GetKeyboardState(keys);
+        keys[VK_CONTROL] = down ? 0x80 : 0;
+        ::SetKeyboardState(keys);
+    };
+    auto enter = [](HWND field) {
+        ::PostMessageA(field, WM_KEYDOWN, VK_RETURN, 0x001C0001);
+        ::PostMessageA(field, WM_KEYUP, VK_RETURN, 0xC01C0001);
+    };
+    auto lines = [](HWND s) {
+        std::string t = Text(CurrentPage(s), 100);
+        return std::count(t.begin(), t.end(), '\n');
+    };
+    testenv::DialogScript script;
+    script.On("Sheet Test", [&](HWND s) {
+        HWND field = ::GetDlgItem(CurrentPage(s), 100);
+        ::SetWindowTextA(field, "one");
+        ::SetFocus(field);
+        ::SendMessageA(field, EM_SETSEL, 3, 3);
+        control(true);
+        enter(field);
+        return true;
+    }).On("Sheet Test", [&](HWND s) {
+        if (lines(s) != 1) return false;
+        control(false);
+        HWND field = ::GetDlgItem(CurrentPage(s), 100);
+        ::SendMessageA(field, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>("two"));
+        enter(field);
+        return true;
+    }).On("Sheet Test", [&](HWND s) {
+        // Still open: the key went into the text.
+        if (lines(s) < 2) return false;
+        Press(s, PSBTN_CANCEL);
+        return true;
+    });
+    EXPECT_NE(0, Run(2, script));
+    control(false);
+    EXPECT_EQ(RWCString("one\r\ntwo"), a->GetCaption());
+    EXPECT_EQ(RWCString("one\r\ntwo"), b->GetCaption());
+}

@@ -4,6 +4,7 @@
 // menu.
 #include "edit/wintest.h"
 #include "document/qvwfile.h"
+#include "edit/viewpast.h"
 #include "shell/frame.h"
 #include "shell/statbar.h"
 #include <shlobj.h>
@@ -244,6 +245,30 @@ TEST_F(Commands, AMissingDeviceShowsItsErrorAndKeepsTheMode)
     EXPECT_EQ(dvc, GetLastDevicePath().str());
     EXPECT_EQ(1, Enabled(top, 206));
     EXPECT_FALSE(DropDeviceOnViewWindow(frame.frame->HWindow, 0, 0, dvc.c_str()));
+}
+
+// A device file without an object is no device: refused, not remembered
+// for Insert, and a paste already waiting is not placed in its stead.
+TEST_F(Commands, AnEmptyDeviceIsRefused)
+{
+    std::string empty = dir.file("Empty.dvc");
+    {
+        QVView nothing;
+        ASSERT_TRUE(SaveViewFile(empty.c_str(), &nothing, nullptr));
+    }
+    view->ChangeMode(MODE_EDIT);
+    view->AddNewObject(new viewtest::Item(0, 0), "add object");
+    ASSERT_EQ(MODE_PASTE, GetViewMode());
+    QVView* waiting = pasteready;
+    view->InsertDeviceAt(empty.c_str(), 10, 10);
+    EXPECT_EQ("No Device", Field1());
+    EXPECT_TRUE(view->Objects().isEmpty());
+    EXPECT_EQ(MODE_PASTE, GetViewMode());
+    EXPECT_EQ(waiting, pasteready);
+    EXPECT_TRUE(GetLastDevicePath().isNull());
+    EXPECT_EQ(0, Enabled(top, 206));
+    EXPECT_EQ(0u, config->UndoCount());
+    view->ChangeMode(MODE_EDIT);
 }
 
 TEST_F(Commands, TheTreesDropPathNeedsTheDesignerBit)

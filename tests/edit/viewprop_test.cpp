@@ -59,8 +59,9 @@ protected:
         g_answers.clear();
         g_view = view;
         SetTabbedSheetRunner(&Sheet);
-        block = Add(new Props("Block", 200, 10));
+        // The block between the controls: an undo puts each back at its place.
         c1 = Add(new Props("Control", 10, 10));
+        block = Add(new Props("Block", 200, 10));
         c2 = Add(new Props("Control", 40, 10));
         c1->caption = "one";
         c2->caption = "two";
@@ -134,7 +135,7 @@ TEST_F(Properties, AllCancelledMakesNoRecordAndReselects)
     view->CmEditProperties();
     EXPECT_EQ(2u, g_runs.size());
     EXPECT_EQ(0u, config->UndoCount());
-    EXPECT_EQ((std::vector<std::string>{"blk", "one", "two"}), Captions());
+    EXPECT_EQ((std::vector<std::string>{"one", "blk", "two"}), Captions());
     EXPECT_TRUE(view->Selection().contains(block));
     EXPECT_TRUE(view->Selection().contains(c1));
 }
@@ -161,4 +162,40 @@ TEST_F(Properties, EnabledOnlyInEditModeWithASelection)
     SetGlobalMode(MODE_WIRE);
     view->Select(c1);
     EXPECT_FALSE(view->CanEditProperties());
+}
+
+namespace {
+// Gives the caption "new" and algorithm id 0, which needs a fresh id.
+bool FreshAlgorithmId(QVTabbedPropertyEditor& editor)
+{
+    if (auto* caption = dynamic_cast<QVPropertyString*>(editor.FindItem(100))) caption->Set(RWCString("new"));
+    if (auto* id = dynamic_cast<QVPropertyULong*>(editor.FindItem(104))) id->Set(0);
+    return true;
+}
+} // namespace
+
+// Every algorithm id given out: the edited algorithm is refused with the
+// error, back at its place unedited; the edit before it keeps its record.
+TEST_F(Properties, ARefusedIdNumberingPutsTheObjectsBack)
+{
+    QVAlgorithmObject* full = new QVAlgorithmObject;
+    full->SetIds(0, 0, 0x3FFF);
+    QVAlgorithmObject* edited = new QVAlgorithmObject;
+    edited->SetIds(0, 0, 5);
+    QVObjectList list = viewtest::ListOf({edited, full});
+    view->InsertObjects(list);
+    config->InitIdCounters();
+    SetTabbedSheetRunner(&FreshAlgorithmId);
+    SelectInOrder({c1, edited});
+    view->CmEditProperties();
+    ASSERT_EQ(1u, testenv::MessageBoxes().size());
+    EXPECT_EQ(RWCString("some internal limit exceeded"), RWCString(testenv::MessageBoxes()[0].text.c_str()));
+    EXPECT_EQ(edited, view->Objects().at(2));
+    EXPECT_EQ(5ul, edited->GetAlgorithmId());
+    EXPECT_TRUE(view->Selection().contains(edited));
+    ASSERT_EQ(1u, config->UndoCount());
+    EXPECT_EQ("new", static_cast<Props*>(view->Objects().last())->caption.str());
+    QVObjectList all(view->Objects());
+    view->RemoveObjects(all);
+    all.clearAndDestroy();
 }

@@ -117,6 +117,55 @@ TEST_F(ViewWindows, AChildViewOpensInsideAtItsBlocksLeftEdge48UnitsBelowItsTop)
     EXPECT_EQ(w, block->GetChildView()->GetWindow());
 }
 
+// A window placed automatically and then moved up stays there at a zoom:
+// below the block, but never lower than where it stands.
+TEST_F(ViewWindows, AnOpenChildWindowNeverMovesDownAtAZoom)
+{
+    QVParentObject* block = AddBlock(view, 60, 30, 40, 20);
+    QVWindow* w = OpenChild(block);
+    ASSERT_NE(nullptr, w);
+    ASSERT_EQ(TPoint(60, 78), InParent(w).TopLeft());
+    ::SetWindowPos(w->HWindow, nullptr, 60, 40, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int hundred = -1, double_ = -1;
+    for (int i = 0; i < ZoomRows; ++i) {
+        if (ZoomTableRow(i).percent == 100) hundred = i;
+        if (ZoomTableRow(i).percent == 200) double_ = i;
+    }
+    ASSERT_TRUE(hundred >= 0 && double_ >= 0);
+    QVUserCommand zoomIn(static_cast<unsigned long>(ZoomFirstCommand + double_));
+    ASSERT_TRUE(w->CmZoom(zoomIn));
+    EXPECT_EQ(TPoint(120, 40), InParent(w).TopLeft());
+    QVUserCommand back(static_cast<unsigned long>(ZoomFirstCommand + hundred));
+    ASSERT_TRUE(w->CmZoom(back));
+    EXPECT_EQ(TPoint(60, 40), InParent(w).TopLeft());
+
+    // Moved below its place, it comes up to it.
+    ::SetWindowPos(w->HWindow, nullptr, 60, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    w->RestorePlacement();
+    EXPECT_EQ(TPoint(60, 78), InParent(w).TopLeft());
+}
+
+// Minimized, the configuration's window keeps in its view the placement it
+// goes back to: a save would write the icon's otherwise.
+TEST_F(ViewWindows, AMinimizedWindowKeepsItsRestoredPlacementInTheView)
+{
+    TSize outer = QVWindow::ClientToWindowSize(TSize(300, 200));
+    ::SetWindowPos(top->HWindow, nullptr, 20, 30, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
+    TSize size = view->WindowSize();
+    TPoint at = view->WindowPosition();
+    EXPECT_EQ(TPoint(20, 30), at);
+    top->Show(SW_MINIMIZE);
+    Pump();
+    ASSERT_TRUE(top->IsIconic());
+    EXPECT_EQ(size, view->WindowSize());
+    EXPECT_EQ(at, view->WindowPosition());
+    top->Show(SW_RESTORE);
+    Pump();
+    EXPECT_EQ(size, view->WindowSize());
+    EXPECT_EQ(at, view->WindowPosition());
+}
+
 TEST_F(ViewWindows, ClickingAParentKeepsItsNestedWindowsAboveItInOrder)
 {
     QVParentObject* b1 = AddBlock(view, 10, 10, 20, 20);
