@@ -2,7 +2,6 @@
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <tlhelp32.h>
 #include <string>
 
 namespace {
@@ -29,19 +28,6 @@ std::string WaitForMarker(const std::string& path, DWORD ms)
     return std::string();
 }
 
-int Running(const char* exe)
-{
-    int n = 0;
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32First(snap, &entry); more; more = ::Process32Next(snap, &entry))
-        if (lstrcmpiA(entry.szExeFile, exe) == 0) ++n;
-    ::CloseHandle(snap);
-    return n;
-}
-
 // A folder with blanks holding the program, beside a decoy that a start of
 // the unquoted line by its first word would run.
 class Launchers : public ::testing::Test {
@@ -56,9 +42,9 @@ protected:
     }
     void TearDown() override
     {
-        for (DWORD waited = 0; waited < 5000 && (Running("marker.exe") || Running("My.exe")); waited += 50) ::Sleep(50);
-        EXPECT_EQ(0, Running("marker.exe"));
-        EXPECT_EQ(0, Running("My.exe"));
+        testenv::PumpUntil([] { return !testenv::Running("marker.exe") && !testenv::Running("My.exe"); }, 10000);
+        EXPECT_EQ(0, testenv::Running("marker.exe"));
+        EXPECT_EQ(0, testenv::Running("My.exe"));
     }
     void Gesture(QVProgramObject& p, int op)
     {
@@ -117,8 +103,8 @@ TEST_F(Launchers, WithoutACommandLineNothingStarts)
     QVProgramObject p;
     EXPECT_TRUE(p.Query(QueryAcceptsGesture));
     for (int op : {0, 4, 5}) Gesture(p, op);
-    EXPECT_EQ(0, Running("marker.exe"));
-    EXPECT_EQ(0, Running("My.exe"));
+    EXPECT_EQ(0, testenv::Running("marker.exe"));
+    EXPECT_EQ(0, testenv::Running("My.exe"));
     EXPECT_FALSE(enumWindowsProc(nullptr, 0));
 }
 

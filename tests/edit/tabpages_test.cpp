@@ -11,7 +11,6 @@
 #include "document/painttest.h"
 #include "document/style.h"
 #include "support/dialogscript.h"
-#include <tlhelp32.h>
 #include <map>
 #include <set>
 
@@ -62,19 +61,6 @@ std::string Marker()
     ::GetModuleFileNameA(nullptr, self, sizeof self);
     std::string s = self;
     return s.substr(0, s.find_last_of('\\') + 1) + "markerprog.exe";
-}
-
-int Running(const char* exe)
-{
-    int n = 0;
-    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) return 0;
-    PROCESSENTRY32 entry;
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32First(snap, &entry); more; more = ::Process32Next(snap, &entry))
-        if (lstrcmpiA(entry.szExeFile, exe) == 0) ++n;
-    ::CloseHandle(snap);
-    return n;
 }
 
 } // namespace
@@ -141,8 +127,8 @@ class LauncherWindow : public ViewWindows {
 protected:
     void TearDown() override
     {
-        testenv::PumpUntil([] { return Running("markerprog.exe") == 0; }, 10000);
-        EXPECT_EQ(0, Running("markerprog.exe"));
+        testenv::PumpUntil([] { return testenv::Running("markerprog.exe") == 0; }, 10000);
+        EXPECT_EQ(0, testenv::Running("markerprog.exe"));
         ViewWindows::TearDown();
     }
     void Click(const TPoint& at)

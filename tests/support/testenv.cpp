@@ -1,5 +1,6 @@
 #include "support/testenv.h"
 #include "platform/seams.h"
+#include <tlhelp32.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -157,5 +158,18 @@ int RecordMessageBox(HWND owner, const char* text, const char* caption, UINT fla
 void UseFakeTicks(bool on) { g_fakeTicks = on; seam::SetTickSource(on ? +[]() -> DWORD { return g_ticks; } : nullptr); }
 void SetTicks(DWORD ms) { g_ticks = ms; }
 void AdvanceTicks(DWORD ms) { g_ticks += ms; }
+
+int Running(const char* exe)
+{
+    int n = 0;
+    HANDLE snap = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) return 0;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32First(snap, &entry); more; more = ::Process32Next(snap, &entry))
+        if (lstrcmpiA(entry.szExeFile, exe) == 0) ++n;
+    ::CloseHandle(snap);
+    return n;
+}
 
 } // namespace testenv

@@ -47,6 +47,9 @@ void AdvanceTicks(DWORD ms);
 // so FindWindow may find another test's window).
 HWND FindOwnWindow(const char* title);
 
+// How many processes of the executable's file name run.
+int Running(const char* exe);
+
 // While it lives, no window of this thread with the title can be created
 // (a hook refuses it, as the system does when out of resources).
 class RefusedWindow {
