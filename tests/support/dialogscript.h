@@ -57,31 +57,39 @@ private:
     }
     void Run()
     {
+        DWORD now = ::GetTickCount();
         if (steps.empty()) {
             for (const std::string& c : cleanup)
                 if (HWND d = FindOwnWindow(c.c_str()))
                     if (::IsWindowEnabled(d) && ::IsWindowVisible(d)) {
+                        // The window the last step acted on may stay a while
+                        // before it handles what the step posted to it.
+                        if (d == actedOn && now - actedAt < 10000) continue;
                         problems.push_back("left open: " + c);
                         ::PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
                     }
             return;
         }
+        if (!waitedFrom) waitedFrom = now;
         HWND d = FindOwnWindow(steps.front().caption.c_str());
         if (!d || !::IsWindowVisible(d) || !::IsWindowEnabled(d) || !steps.front().act(d)) {
-            if (++waited > 400) {
+            if (now - waitedFrom > 30000) {
                 problems.push_back("never done: " + steps.front().caption);
                 steps.clear();
             }
             return;
         }
-        waited = 0;
+        waitedFrom = 0;
+        actedOn = d;
+        actedAt = now;
         steps.pop_front();
     }
 
     std::deque<Step> steps;
     std::vector<std::string> cleanup;
     UINT_PTR timer = 0;
-    int waited = 0;
+    DWORD waitedFrom = 0, actedAt = 0;
+    HWND actedOn = nullptr;
     bool busy = false;
 };
 
