@@ -70,14 +70,14 @@ inline void Pump()
 inline void Send(INPUT& in) { ::SendInput(1, &in, sizeof in); }
 
 // The real mouse and keyboard, through the system's input queue.
-inline INPUT MouseInput(const TPoint& screen, DWORD flags)
+inline INPUT MouseMove(const TPoint& screen)
 {
     INPUT in = {};
     in.type = INPUT_MOUSE;
     int w = ::GetSystemMetrics(SM_CXSCREEN), h = ::GetSystemMetrics(SM_CYSCREEN);
     in.mi.dx = static_cast<LONG>((screen.x * 65536L + w / 2) / w);
     in.mi.dy = static_cast<LONG>((screen.y * 65536L + h / 2) / h);
-    in.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    in.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
     return in;
 }
 
@@ -96,7 +96,7 @@ inline bool PointerAt(const TPoint& screen)
 // that Wine's copy is where the X server is.
 inline void MouseTo(const TPoint& screen)
 {
-    INPUT in = MouseInput(screen, 0);
+    INPUT in = MouseMove(screen);
     Send(in);
     DWORD since = ::GetTickCount();
     EXPECT_TRUE(testenv::PumpUntil([&] {
