@@ -282,6 +282,8 @@ QVTerminalWindow::QVTerminalWindow(TMDIClient& parent)
     MakeFont();
     ComputeMetrics();
     first = last = new TBFileBuffer(this, nullptr);
+    // The first line is stamped as every other.
+    stampDue = true;
     g_terminal = this;
 }
 

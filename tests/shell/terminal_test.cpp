@@ -117,9 +117,9 @@ TEST_F(Terminal, CharactersFollowTheirRules)
     } cases[] = {
         {"carriage return empties the line", true, false, "abc\rde", S + "de"},
         {"CR LF leaves an empty line, not a stamp", true, false, "x\r\n", "\n"},
-        {"a line end leaves no stamp waiting", true, false, "a\n", "a\n"},
-        {"an empty line gets no stamp", true, false, "a\n\nb", "a\n\n" + S + "b"},
-        {"line feed stamps the next line", true, false, "a\nb", "a\n" + S + "b"},
+        {"a line end leaves no stamp waiting", true, false, "a\n", S + "a\n"},
+        {"an empty line gets no stamp", true, false, "a\n\nb", S + "a\n\n" + S + "b"},
+        {"every line is stamped", true, false, "a\nb", S + "a\n" + S + "b"},
         {"no stamps", false, false, "a\nb\r\n", "a\n\n"},
         {"150 columns break at 100", false, false, Repeat('a', 150), Repeat('a', 100) + "\n" + Repeat('a', 50)},
         {"the continuation has no stamp", true, false, "\n" + Repeat('a', 150),
