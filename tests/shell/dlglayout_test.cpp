@@ -190,11 +190,12 @@ std::string Misfit(HDC dc, const Item& it, const RECT& px)
         if (type == BS_GROUPBOX) {
             room = w - 16; // the frame's corner on each side of the caption
         } else if (box) {
-            // The box, 13 pixels at this resolution, and the gap of half a
-            // digit the button leaves before its text.
+            // The box, 13 pixels at this resolution, the gap of half a digit
+            // the button leaves before its text, and a few pixels to spare
+            // for a theme that draws them wider.
             INT zero = 0;
             ::GetCharWidth32W(dc, L'0', L'0', &zero);
-            room = w - 13 - zero / 2 - 2;
+            room = w - 13 - zero / 2 - 4;
         } else {
             room = w - 6; // inside the raised edge and the focus frame
         }
@@ -224,7 +225,7 @@ TEST(DialogLayout, EveryTextFitsItsControlInTheDialogFont)
     HMODULE module = ::GetModuleHandleW(nullptr);
     std::vector<std::string> names;
     ::EnumResourceNamesA(module, RT_DIALOG, &CollectName, reinterpret_cast<LONG_PTR>(&names));
-    ASSERT_GE(names.size(), 30u) << "the program's dialog templates";
+    ASSERT_GE(names.size(), 40u) << "the program's dialog templates";
     std::vector<std::string> misfits;
     int measured = 0;
     for (const std::string& name : names) {
@@ -241,18 +242,20 @@ TEST(DialogLayout, EveryTextFitsItsControlInTheDialogFont)
         HFONT font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
         HDC dc = ::GetDC(dialog);
         HGDIOBJ old = ::SelectObject(dc, font ? static_cast<HGDIOBJ>(font) : ::GetStockObject(SYSTEM_FONT));
+        char face[LF_FACESIZE] = "";
+        ::GetTextFaceA(dc, sizeof face, face);
         for (const Item& it : t.items) {
             RECT px = {it.x, it.y, it.x + it.cx, it.y + it.cy};
             ::MapDialogRect(dialog, &px);
             std::string misfit = Misfit(dc, it, px);
             if (!it.text.empty()) ++measured;
-            if (!misfit.empty()) misfits.push_back(name + ": " + misfit);
+            if (!misfit.empty()) misfits.push_back(name + " (" + face + "): " + misfit);
         }
         ::SelectObject(dc, old);
         ::ReleaseDC(dialog, dc);
         ::DestroyWindow(dialog);
     }
-    EXPECT_GT(measured, 200);
+    EXPECT_GT(measured, 250);
     std::string all;
     for (const std::string& m : misfits) all += m + "\n";
     EXPECT_TRUE(misfits.empty()) << misfits.size() << " texts do not fit:\n" << all;
