@@ -385,8 +385,9 @@ void QVTerminalWindow::ProcessChar(char c)
         return;
     }
     // Stamped when the line gets its text, so that a line end leaves no line
-    // holding only a stamp; the prefix names the link whose text it is.
-    if (stampDue && c != 10 && c != 12 && c != 13 && c != STX && c != ETX) {
+    // holding only a stamp; the prefix names the link whose text it is. A
+    // highlight that opens the line starts after the stamp.
+    if (stampDue && c != 10 && c != 12 && c != 13 && c != ETX) {
         stampDue = false;
         AppendStamp();
     }

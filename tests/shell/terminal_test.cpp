@@ -119,6 +119,7 @@ TEST_F(Terminal, CharactersFollowTheirRules)
         {"CR LF leaves an empty line, not a stamp", true, false, "x\r\n", "\n"},
         {"a line end leaves no stamp waiting", true, false, "a\n", S + "a\n"},
         {"an empty line gets no stamp", true, false, "a\n\nb", S + "a\n\n" + S + "b"},
+        {"a red line is stamped before its marker", true, false, "\x02" "r\x03\n", S + "\x02" "r\x03\n"},
         {"every line is stamped", true, false, "a\nb", S + "a\n" + S + "b"},
         {"no stamps", false, false, "a\nb\r\n", "a\n\n"},
         {"150 columns break at 100", false, false, Repeat('a', 150), Repeat('a', 100) + "\n" + Repeat('a', 50)},
