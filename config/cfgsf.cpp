@@ -225,14 +225,27 @@ bool QVConfigScreenfolkvale::ConfirmDiscardSettings()
 
 // ---------------------------------------------------------------- connect
 
-bool QVConfigScreenfolkvale::CompileForConnect(QVPMDialog& box)
+void QVConfigScreenfolkvale::CompileForConnect(QVPMDialog& box)
 {
     CompileInfoPM reporter(this, linkA, &box);
+    RWCString reason;
     try {
-        return Compile(reporter) && IsCompiled();
+        if (Compile(reporter) && IsCompiled()) return;
+        reason = reporter.FailureReason();
+    } catch (const QVerror& e) {
+        reason = e.text.isNull() ? GetErrorText(e.code) : e.text;
+    } catch (const QVxmsg& e) {
+        reason = e.text;
+    } catch (QV_ERROR code) {
+        reason = GetErrorText(static_cast<int>(code));
+    } catch (const RWCString& text) {
+        reason = text;
     } catch (...) {
-        return false;
     }
+    // The user is told why, as the compile status box tells it elsewhere.
+    RWCString text = "Could not compile the configuration";
+    if (!reason.isNull()) text += " because " + reason;
+    throw text;
 }
 
 RWCString QVConfigScreenfolkvale::RetrieveProcessorSettings(QVcancelWindowEx& box)
@@ -280,7 +293,7 @@ bool QVConfigScreenfolkvale::Connect()
         QVcancelWindowEx box(OwnerWindow(), 2, ConnectTitle, "connection with the cinema processor is established");
         if (!IsCompiled()) {
             box.SetStatus("Compiling");
-            if (!CompileForConnect(box)) throw RWCString("Could not compile the configuration");
+            CompileForConnect(box);
             screenSettingsDirty = processorSettingsDirty = 0;
         }
         box.SetStatus("Changed settings alert");

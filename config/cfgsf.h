@@ -58,8 +58,9 @@ protected:
     // The configuration's window, else the main frame: owner of the dialogs.
     TWindow* OwnerWindow() const;
     HWND OwnerHandle() const;
-    // The compile of a connect, its steps shown in the wait box.
-    bool CompileForConnect(QVPMDialog& box);
+    // The compile of a connect, its steps shown in the wait box; a failure
+    // raises a text that says why.
+    void CompileForConnect(QVPMDialog& box);
     // Step 8 of a connect: the processor's archive unpacked and its presets
     // checked; the text of what went wrong, empty when all went well.
     RWCString RetrieveProcessorSettings(QVcancelWindowEx& box);

@@ -72,3 +72,23 @@ int CompileInfoPM::Tick()
 }
 
 HWND CompileInfoPM::GetHWindow() { return dialog ? dialog->HWindow : nullptr; }
+
+void CompileInfoPM::SetLine(int line, const RWCString& text)
+{
+    if (line >= 0 && line < Lines) lines[line] = text;
+}
+
+int CompileInfoPM::GetLine(int line, RWCString& text)
+{
+    if (line < 0 || line >= Lines || lines[line].isNull()) return 0;
+    text = lines[line];
+    return 1;
+}
+
+RWCString CompileInfoPM::FailureReason() const
+{
+    if (lines[0] != "Compile failed because:") return RWCString();
+    const char* reason = lines[1].data();
+    while (*reason == ' ') ++reason;
+    return reason;
+}

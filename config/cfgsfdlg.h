@@ -50,14 +50,23 @@ protected:
 
 // A compile reporter over a wait box: each tick lets the box's messages
 // through and the compile goes on whatever was pressed; the line texts show
-// nothing. The box is the owner of the compile's message boxes.
+// nothing but are kept, so that the connect can tell why a compile failed.
+// The box is the owner of the compile's message boxes.
 class CompileInfoPM : public CompileInfo {
 public:
     CompileInfoPM(QVConfig* config, DpuLink* link, QVPMDialog* dialog);
     ~CompileInfoPM() override;
+    void SetLine(int line, const RWCString& text) override;
+    int GetLine(int line, RWCString& text) override;
+    int LineCount() override { return Lines; }
     int Tick() override;
     HWND GetHWindow() override;
+    // The reason the compile gave for failing ("Compile failed because:" and
+    // the line after it), or empty.
+    RWCString FailureReason() const;
 
 protected:
+    enum { Lines = 16 };
     QVPMDialog* dialog;
+    RWCString lines[Lines];
 };

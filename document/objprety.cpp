@@ -160,7 +160,7 @@ void QVPrettyObject::Paint(PaintInfo* info)
         COLORREF oldColour = ::SetTextColor(dc, textColour);
         UINT how = DT_NOPREFIX | (justify == 1 ? DT_LEFT : justify == 2 ? DT_RIGHT : DT_CENTER);
         if (!std::strchr(text.data(), '\n')) how |= DT_SINGLELINE;
-        RECT box = {r.left, r.top, r.right, r.bottom};
+        RECT box = {std::min(r.left + TextIndent(), r.right), r.top, r.right, r.bottom};
         ::DrawTextA(dc, text.data(), static_cast<int>(text.length()), &box, how);
         ::SetTextColor(dc, oldColour);
         if (oldFont) ::SelectObject(dc, oldFont);
@@ -238,7 +238,7 @@ TSize QVPrettyObject::GetNaturalSize()
     if ((flags & PrettyStyle) && style) grow(style->GetSize().cx, style->GetSize().cy);
     if (flags & PrettyText) {
         TSize t = MeasureDisplayText(GetDisplayText().data(), font);
-        grow(t.cx, t.cy);
+        grow(TextIndent() + t.cx, t.cy);
     }
     if (flags & PrettyBlock) {
         int l, t, r, b;
@@ -250,6 +250,14 @@ TSize QVPrettyObject::GetNaturalSize()
         h = up.y;
     }
     return TSize(w, h);
+}
+
+long QVPrettyObject::TextIndent() const
+{
+    if (!(flags & PrettyText) || !(flags & PrettyStyle) || !style || style->DrawsText()) return 0;
+    long w = style->GetSize().cx;
+    // A small gap keeps the first character off the picture's edge.
+    return w > 0 ? w + 2 : 0;
 }
 
 short QVPrettyObject::GetValue() { return 0; }

@@ -89,6 +89,11 @@ public:
     }
     void Place(long px, long py) { x = px, y = py; }
 
+    // Where the text starts from the left edge: beside a style that draws
+    // pictures and no text of its own, so that the text is not painted over
+    // them; else at the edge.
+    long TextIndent() const;
+
 protected:
     unsigned short flags;
     RWCString caption;

@@ -124,7 +124,9 @@ void ReadViewFile(const char* fileName, QVView*& view, QVCompileOptions*& option
     TimerRetarder slow;
     QVFile file(fileName);
     try {
-        if (!file.HasHeader()) throw FileError(FileError::NotFound);
+        // A file that is there but shorter than a header is not a view file.
+        if (!file.HasHeader())
+            throw FileError(::_access(fileName, 0) == 0 ? FileError::BadFormat : FileError::NotFound);
         uint32_t total = 0;
         if (!file.IsValid() || !file.GetSectionValue(ViewFileObjectSection, total))
             throw FileError(FileError::BadFormat);

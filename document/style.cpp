@@ -205,6 +205,13 @@ void QVStyle::Paint(HDC dc, short value, int x, int y, const char* text, COLORRE
     for (QVInterval* i : intervals) QVInterval::PaintIfInRange(i, info);
 }
 
+bool QVStyle::DrawsText() const
+{
+    for (QVInterval* i : intervals)
+        if (dynamic_cast<QVTextInterval*>(i)) return true;
+    return false;
+}
+
 void MakeSquareExtent(TSize& extent)
 {
     int side = std::max(std::abs(int(extent.cx)), std::abs(int(extent.cy)));

@@ -23,6 +23,8 @@ public:
     // The natural size, as the pieces grew it while they were built.
     TSize GetSize() const { return size; }
     void Paint(HDC dc, short value, int x, int y, const char* text, COLORREF colour, HDC memDC) const;
+    // Whether a piece of the style draws the control's text itself.
+    bool DrawsText() const;
 
     const RWCString& GetName() const { return name; }
     int GetNumber() const { return number; }

@@ -366,7 +366,8 @@ bool QVFrameWindow::EvCopyData(HWND, const COPYDATASTRUCT* data)
     while (n < data->cbData && text[n]) ++n;
     RWCString path(text, n);
     forwarded.push_back(path);
-    Show(SW_RESTORE);
+    // Only an iconic frame comes back to its size; a maximized one stays so.
+    if (::IsIconic(HWindow)) Show(SW_RESTORE);
     ::SetForegroundWindow(HWindow);
     // Opened outside any command: its error is reported here.
     Reported(HWindow, [&] { OpenView(path.data()); });

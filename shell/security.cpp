@@ -19,7 +19,9 @@ void SetSecurityLogSink(SecurityLogSink sink) { g_sink = sink; }
 
 void SecurityLog(const char* text)
 {
-    RWCString line = RWCString("\n") + (text ? text : "");
+    // Ended by its line end, as the server ends its own lines: the next one,
+    // whoever writes it, starts a line of its own.
+    RWCString line = RWCString(text ? text : "") + "\n";
     if (g_sink)
         g_sink(line.data());
     else if (QVTerminalWindow* terminal = GetTerminalWindow())

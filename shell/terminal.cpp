@@ -282,6 +282,8 @@ QVTerminalWindow::QVTerminalWindow(TMDIClient& parent)
     MakeFont();
     ComputeMetrics();
     first = last = new TBFileBuffer(this, nullptr);
+    // The first line is stamped as every other.
+    stampDue = true;
     g_terminal = this;
 }
 
@@ -382,6 +384,13 @@ void QVTerminalWindow::ProcessChar(char c)
         seam::MessageBeep(0xFFFFFFFF);
         return;
     }
+    // Stamped when the line gets its text, so that a line end leaves no line
+    // holding only a stamp; the prefix names the link whose text it is. A
+    // highlight that opens the line starts after the stamp.
+    if (stampDue && c != 10 && c != 12 && c != 13 && c != ETX) {
+        stampDue = false;
+        AppendStamp();
+    }
     if (c == STX) highlight = true;
     if (c == ETX) highlight = false;
     if (count > MaxCharacters) DropFirstBlock();
@@ -410,13 +419,13 @@ void QVTerminalWindow::ProcessChar(char c)
         last->StartOfLastLine();
         column = 0;
         highlight = false;
-        AppendStamp(true);
+        stampDue = true;
         break;
     case 10:
         Store(c);
         column = 0;
         highlight = false;
-        AppendStamp(true);
+        stampDue = true;
         break;
     default:
         Store(c);
@@ -427,7 +436,7 @@ void QVTerminalWindow::ProcessChar(char c)
     followCount = count;
 }
 
-void QVTerminalWindow::AppendStamp(bool withPrefix)
+void QVTerminalWindow::AppendStamp()
 {
     if (timeStamp) {
         struct tm now = {};
@@ -436,7 +445,7 @@ void QVTerminalWindow::AppendStamp(bool withPrefix)
         size_t n = strftime(stamp, sizeof stamp, "[%m/%d/%y %H:%M] ", &now);
         for (size_t i = 0; i < n; ++i) ProcessChar(stamp[i]);
     }
-    if (withPrefix && reading && linkA && linkB && linkA != linkB) {
+    if (reading && linkA && linkB && linkA != linkB) {
         RWCString prefix = RWCString("(") + reading->Location() + ")";
         for (size_t i = 0; i < prefix.length(); ++i) ProcessChar(prefix[i]);
     }
@@ -471,7 +480,7 @@ void QVTerminalWindow::ClearBuffer()
     scrollX = scrollY = 0;
     AdjustScroller();
     if (HWindow) Invalidate(true);
-    AppendStamp(false);
+    stampDue = true;
 }
 
 void QVTerminalWindow::SendText(const char* text)

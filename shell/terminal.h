@@ -134,7 +134,7 @@ private:
     void ProcessChar(char c);
     void Store(char c);
     char LastChar() const;
-    void AppendStamp(bool withPrefix);
+    void AppendStamp();
     void WriteLog(char c);
     void ClearBuffer();
     void DropFirstBlock();
@@ -160,6 +160,8 @@ private:
     int column = 0;
     long followCount = 0;
     bool highlight = false;
+    // A line begun whose stamp and prefix wait for its first character.
+    bool stampDue = false;
     bool timeStamp = true;
     bool lineWrap = false;
     bool hasFocus = true;

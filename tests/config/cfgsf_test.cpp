@@ -54,12 +54,19 @@ public:
     {
         ++compiles;
         EXPECT_NE(nullptr, reporter.GetHWindow()) << "the wait box";
+        if (compileThrows) throw QV_ERROR(19);
         if (compileWorks) stateA = ConfigCompiled;
+        else {
+            // As the compile reports a failure.
+            reporter.SetLine(0, "Compile failed because:");
+            reporter.SetLine(1, "    nothing to compile - how boring");
+        }
         return compileWorks;
     }
     std::string Title() const { return view ? view->GetName().str() : std::string(); }
     int compiles = 0;
     bool compileWorks = true;
+    bool compileThrows = false;
 };
 
 // Answers the dialogs as they show, in order: a visible window of this
@@ -414,9 +421,20 @@ TEST_F(CinemaConfig, ConnectCompilesFirstAndAFailedCompileIsReportedOffline)
     config->compileWorks = false;
     EXPECT_FALSE(config->Connect());
     ASSERT_EQ(1u, MessageBoxes().size());
-    EXPECT_EQ("Connect To Processor failed: Could not compile the configuration.", MessageBoxes()[0].text);
+    EXPECT_EQ("Connect To Processor failed: Could not compile the configuration because nothing to compile - how "
+              "boring.",
+              MessageBoxes()[0].text);
     EXPECT_EQ("Connect To Processor Failed", MessageBoxes()[0].caption);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), MessageBoxes()[0].flags & MB_ICONMASK);
+    EXPECT_FALSE(PortOpen());
+
+    // A compile that throws tells its reason too.
+    testenv::ClearMessageBoxes();
+    config->compileThrows = true;
+    EXPECT_FALSE(config->Connect());
+    ASSERT_EQ(1u, MessageBoxes().size());
+    EXPECT_EQ("Connect To Processor failed: Could not compile the configuration because remote interface disabled.",
+              MessageBoxes()[0].text);
     EXPECT_FALSE(PortOpen());
 }
 

@@ -139,9 +139,15 @@ TEST_F(CinemaDialogs, ACompileThroughTheWaitBoxReporterRunsToItsEndDespiteCancel
     ASSERT_TRUE(::IsWindow(box.HWindow));
     CompileInfoPM reporter(nullptr, nullptr, &box);
     EXPECT_EQ(box.HWindow, reporter.GetHWindow());
-    // The line texts are the base's and show nothing.
+    // The line texts show nothing; they are kept for the reason of a failure.
     reporter.SetFirstLine("Compiling");
-    EXPECT_EQ(0, reporter.LineCount());
+    RWCString line;
+    EXPECT_EQ(1, reporter.GetLine(0, line));
+    EXPECT_EQ(RWCString("Compiling"), line);
+    EXPECT_TRUE(reporter.FailureReason().isNull());
+    reporter.SetLine(0, "Compile failed because:");
+    reporter.SetLine(1, "    remote interface disabled");
+    EXPECT_EQ(RWCString("remote interface disabled"), reporter.FailureReason());
 
     Act::title = "Connect To Processor";
     Act::act = [](HWND d) { Click(d, IDCANCEL); };

@@ -1,6 +1,8 @@
 #include "document/objctrl.h"
 #include "config/config.h"
 #include "document/objalg.h"
+#include "document/block.h"
+#include "document/objprety.h"
 #include "document/painttest.h"
 #include "document/style.h"
 #include "document/testobjs.h"
@@ -411,4 +413,61 @@ TEST(ControlStyles, UpRevFollowsTheStyleAndGestureSizeItsTravel)
     EXPECT_EQ(8ul, copy.GetLinkId());
     EXPECT_EQ(ControlUpRev, copy.GetControlFlags());
     TermStyles();
+}
+
+namespace {
+// The pixels that are not white in the columns from..to.
+int Ink(const painttest::Canvas& c, int from, int to)
+{
+    return (to - from) * c.Height() - c.Count(from, 0, to, c.Height(), RGB(255, 255, 255));
+}
+} // namespace
+
+TEST(ControlStyles, TheValueTextStandsWholeBesideAPictureStyle)
+{
+    painttest::ObjectModules modules;
+    InitBlockStyles(32);
+    InitStyles();
+    // Faders, knobs and LEDs draw pictures and no text; a text box draws its own.
+    for (int number : {2, 3, 30, 90}) {
+        SCOPED_TRACE(number);
+        QVStyle* style = GetStyle(number);
+        ASSERT_FALSE(style->DrawsText());
+        const int sw = style->GetSize().cx;
+        QVControlObject c;
+        c.SetFlags(PrettyText | PrettyStyle);
+        c.SetStyle(style);
+        TextAccessInfo t = {1, 1, RWCString("30536")};
+        c.AccessText(&t);
+        TSize text = MeasureDisplayText("30536", c.GetFont());
+        EXPECT_GE(c.GetBounds().Width(), sw + text.cx);
+
+        painttest::Canvas with(200, 200, RGB(255, 255, 255)), without(200, 200, RGB(255, 255, 255)),
+            alone(200, 200, RGB(255, 255, 255));
+        PaintInfo a = with.Info(RGB(255, 255, 255), RGB(0, 0, 0), false);
+        c.Paint(&a);
+        c.SetFlags(PrettyStyle);
+        PaintInfo b = without.Info(RGB(255, 255, 255), RGB(0, 0, 0), false);
+        c.Paint(&b);
+        // Nothing of the text over the style's pictures...
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < sw; ++x) ASSERT_EQ(without.At(x, y), with.At(x, y)) << x << "," << y;
+        // ...and all of it beside them: as much ink as the text drawn alone.
+        HGDIOBJ old = ::SelectObject(alone.hdc, FontHandle(c.GetFont()));
+        ::SetBkMode(alone.hdc, TRANSPARENT);
+        ::SetTextColor(alone.hdc, RGB(0, 0, 0));
+        RECT box = {0, 0, 200, 200};
+        ::DrawTextA(alone.hdc, "30536", -1, &box, DT_NOPREFIX | DT_SINGLELINE);
+        ::SelectObject(alone.hdc, old);
+        EXPECT_GT(Ink(alone, 0, 200), 20);
+        EXPECT_EQ(Ink(alone, 0, 200), Ink(with, sw, 200) - Ink(without, sw, 200));
+    }
+    // A style with a text piece of its own keeps the text where it was.
+    QVControlObject box;
+    box.SetFlags(PrettyText | PrettyStyle);
+    box.SetStyle(GetStyle(10));
+    EXPECT_TRUE(GetStyle(10)->DrawsText());
+    EXPECT_EQ(0, box.TextIndent());
+    TermStyles();
+    TermBlockStyles();
 }

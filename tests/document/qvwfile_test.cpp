@@ -293,7 +293,10 @@ TEST_F(ViewFiles, OpenFailuresAreReportedAndYieldNoView)
     std::string stream = HandMadeStream();
     struct Case { const char* file; std::string bytes; const char* reason; };
     const Case cases[] = {
-        {"short.qvw", std::string("Quorvantis Data File.", 21), "file not found"},
+        // A file that is there but too short for the header is no view file.
+        {"empty.qvw", std::string(), "file is not a valid format view file"},
+        {"short.qvw", std::string("Quorvantis Data File.", 21), "file is not a valid format view file"},
+        {"hundred.qvw", Container({{7, stream, 3}}).substr(0, 100), "file is not a valid format view file"},
         {"text.qvw", std::string(700, 'x'), "file is not a valid format view file"},
         {"noview.qvw", Container({{14, Options({0}), 0}}), "file is not a valid format view file"},
         {"cut.qvw", Container({{7, stream.substr(0, 40), 3}}),

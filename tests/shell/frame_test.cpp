@@ -89,6 +89,22 @@ TEST_F(Frame, ForwardedFilesArriveInOrderAndOtherDataIsRefused)
     EXPECT_EQ(RWCString("abc"), frame->ForwardedFiles()[2]);
 }
 
+TEST_F(Frame, AForwardedFileRestoresOnlyAMinimizedFrame)
+{
+    HWND h = frame->HWindow;
+    COPYDATASTRUCT cd{106, 6, const_cast<char*>("a.qvw")};
+    auto send = [&] { ::SendMessageA(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cd)); };
+    ::ShowWindow(h, SW_MAXIMIZE);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsZoomed(h) != FALSE; }));
+    send();
+    EXPECT_TRUE(::IsZoomed(h));
+    ::ShowWindow(h, SW_MINIMIZE);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsIconic(h) != FALSE; }));
+    send();
+    EXPECT_FALSE(::IsIconic(h));
+    ::ShowWindow(h, SW_RESTORE);
+}
+
 TEST_F(Frame, ClosingSavesThePlacement)
 {
     IniWriteString("Tolmir", "FramePosition", nullptr);

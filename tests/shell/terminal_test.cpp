@@ -116,8 +116,11 @@ TEST_F(Terminal, CharactersFollowTheirRules)
         std::string in, want;
     } cases[] = {
         {"carriage return empties the line", true, false, "abc\rde", S + "de"},
-        {"CR LF leaves only the stamp", true, false, "x\r\n", S + "\n" + S},
-        {"line feed stamps the next line", true, false, "a\nb", "a\n" + S + "b"},
+        {"CR LF leaves an empty line, not a stamp", true, false, "x\r\n", "\n"},
+        {"a line end leaves no stamp waiting", true, false, "a\n", S + "a\n"},
+        {"an empty line gets no stamp", true, false, "a\n\nb", S + "a\n\n" + S + "b"},
+        {"a red line is stamped before its marker", true, false, "\x02" "r\x03\n", S + "\x02" "r\x03\n"},
+        {"every line is stamped", true, false, "a\nb", S + "a\n" + S + "b"},
         {"no stamps", false, false, "a\nb\r\n", "a\n\n"},
         {"150 columns break at 100", false, false, Repeat('a', 150), Repeat('a', 100) + "\n" + Repeat('a', 50)},
         {"the continuation has no stamp", true, false, "\n" + Repeat('a', 150),
@@ -451,7 +454,9 @@ TEST_F(Terminal, CommandsNeedTheSettingsBitAndCarryTheirChecks)
     t->AppendText("\x02" "x\x03");
     t->SendMessage(WM_COMMAND, CM_TERMINAL_TIMESTAMP, 0);
     t->SendMessage(WM_COMMAND, CM_TERMINAL_CLEAR, 0);
-    EXPECT_EQ(S, Text(t));
+    EXPECT_EQ("", Text(t)) << "the stamp waits for the line's text";
+    t->AppendText("x");
+    EXPECT_EQ(S + "x", Text(t));
 
     // An operator without bit 0x20: greyed, and refused by accelerator too.
     SetOperatorPrivileges(0x10);
@@ -684,7 +689,19 @@ TEST_F(TerminalServer, TextPutByAClientAppearsWithItsStamp)
     t->SendMessage(WM_COMMAND, CM_TERMINAL_CLEAR, 0);
     ASSERT_EQ(0, DpuPutString(mine, "\nhello\n"));
     t->PollLinks();
-    EXPECT_EQ(S + "\n" + S + "hello\n" + S, Text(t)) << "no link prefix with one link";
+    EXPECT_EQ("\n" + S + "hello\n", Text(t)) << "no link prefix with one link";
+}
+
+TEST_F(TerminalServer, AuditLinesAndTheServersLinesEachTakeALine)
+{
+    QVTerminalWindow* t = Open("/loc1");
+    t->SendMessage(WM_COMMAND, CM_TERMINAL_CLEAR, 0);
+    ASSERT_EQ(0, DpuPutString(mine, "Sound engine running\n"));
+    SecurityLog("Default User - Editing user database");
+    ASSERT_EQ(0, DpuPutString(mine, "Compiling ...x.qvw\n"));
+    t->PollLinks();
+    EXPECT_EQ(S + "Sound engine running\n" + S + "Default User - Editing user database\n" + S + "Compiling ...x.qvw\n",
+              Text(t));
 }
 
 TEST_F(TerminalServer, AFullChunkIsReadAgainWithinTheTick)
@@ -715,10 +732,10 @@ TEST_F(TerminalServer, TwoLinksPrefixTheirLinesWithTheirNames)
     t->SendMessage(WM_COMMAND, CM_TERMINAL_CLEAR, 0);
     ASSERT_EQ(0, DpuPutString(mine, "x\n"));
     t->PollLinks();
-    EXPECT_EQ(S + "x\n" + S + "(loc1)x\n" + S + "(loc2)", Text(t));
+    EXPECT_EQ(S + "(loc1)x\n" + S + "(loc2)x\n", Text(t)) << "each line names the link it came from";
     // Appended outside a poll: no link is being read.
     t->AppendText("y\n");
-    EXPECT_EQ(S + "x\n" + S + "(loc1)x\n" + S + "(loc2)y\n" + S, Text(t));
+    EXPECT_EQ(S + "(loc1)x\n" + S + "(loc2)x\n" + S + "y\n", Text(t));
 
     // Activation: the terminal's fields.
     t->Activate();
@@ -752,9 +769,9 @@ TEST_F(TerminalServer, TypedCharactersReachTheServer)
     t->SendMessage(WM_COMMAND, CM_TERMINAL_TIMESTAMP, 0);
     serverproc::KillServer(0);
     t->SendMessage(WM_CHAR, 'q', 1);
-    EXPECT_EQ(S + "\nTerminal link dead - loc1", Text(t));
+    EXPECT_EQ("\nTerminal link dead - loc1", Text(t));
     t->PollLinks();
-    EXPECT_EQ(S + "\nTerminal link dead - loc1", Text(t)) << "a failed read adds nothing";
+    EXPECT_EQ("\nTerminal link dead - loc1", Text(t)) << "a failed read adds nothing";
 }
 
 TEST_F(TerminalServer, WithoutLinkATypingShowsTheDeadLine)
@@ -775,7 +792,7 @@ TEST_F(TerminalServer, LogOnAndLogOffReachTheServerAsAuditLines)
     SetCurrentUser(nullptr);
     LogOnUser(&ann);
     LogOffUser(nullptr, false);
-    EXPECT_EQ("\nAnn - Logged ON\nAnn - Logged OFF", DrainMine());
+    EXPECT_EQ("Ann - Logged ON\nAnn - Logged OFF\n", DrainMine());
     delete GetTerminalWindow();
     LogOnUser(&ann);
     EXPECT_EQ("", DrainMine()) << "dropped without a terminal window";

@@ -721,9 +721,9 @@ TEST_F(Users, StartUpLogsOnTheDefaultAccountAndShutDownEmpties)
     ASSERT_NE(nullptr, GetDefaultUser());
     EXPECT_EQ(GetDefaultUser(), GetCurrentUser());
     EXPECT_EQ("Default User - Designer", DescribeUser(GetDefaultUser(), true).str());
-    EXPECT_EQ((std::vector<std::string>{"\n>>> System coming up"}), g_audit);
+    EXPECT_EQ((std::vector<std::string>{">>> System coming up\n"}), g_audit);
     SecurityShutDown();
-    EXPECT_EQ("\n<<< System going down", g_audit.back());
+    EXPECT_EQ("<<< System going down\n", g_audit.back());
     EXPECT_EQ(nullptr, GetCurrentUser());
     EXPECT_EQ(nullptr, GetDefaultUser());
     EXPECT_EQ(0u, QVUserListCollectables.entries());
@@ -755,7 +755,7 @@ TEST_F(Users, LogOnAndOffSendTheirAuditLines)
     EXPECT_TRUE(CanLogOff());
     EXPECT_FALSE(IsLogoffOnLogon());
     LogOnUser(bob);
-    EXPECT_EQ((std::vector<std::string>{"\nBob - Logged ON"}), g_audit) << "the current account again sends nothing";
+    EXPECT_EQ((std::vector<std::string>{"Bob - Logged ON\n"}), g_audit) << "the current account again sends nothing";
 
     // Another account over a named one: forced off, then on.
     LogOffUser(nullptr, true);
@@ -766,8 +766,8 @@ TEST_F(Users, LogOnAndOffSendTheirAuditLines)
     EXPECT_EQ(MODE_GESTURE, GetViewMode()) << "an Operator goes to control mode";
     CmLogOff(nullptr);
     CmLogOff(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"\nBob - Logged ON", "\nBob - Forced log OFF", "\nAnn Lee - Logged ON",
-                                        "\nOlga - Logged ON", "\nOlga - Logged OFF"}),
+    EXPECT_EQ((std::vector<std::string>{"Bob - Logged ON\n", "Bob - Forced log OFF\n", "Ann Lee - Logged ON\n",
+                                        "Olga - Logged ON\n", "Olga - Logged OFF\n"}),
               g_audit);
     EXPECT_EQ(GetDefaultUser(), GetCurrentUser());
 
@@ -780,7 +780,7 @@ TEST_F(Users, LogOnAndOffSendTheirAuditLines)
     EXPECT_FALSE(CanEditUserList());
     EXPECT_FALSE(CanEditOperatorPrivileges());
     CmEditUserList(nullptr);
-    EXPECT_EQ((std::vector<std::string>{"\nOlga - Logged ON"}), g_audit) << "a refused command does nothing";
+    EXPECT_EQ((std::vector<std::string>{"Olga - Logged ON\n"}), g_audit) << "a refused command does nothing";
     WriteSettingBool("LogoffOnLogon", true);
     EXPECT_TRUE(IsLogoffOnLogon());
     SecurityShutDown();

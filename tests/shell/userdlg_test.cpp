@@ -252,7 +252,7 @@ TEST_F(Dialogs, LogOnFindsTheAccountOrNone)
         CmLogOn(nullptr);
     }
     EXPECT_EQ(fallback, GetCurrentUser());
-    EXPECT_EQ((std::vector<std::string>{"\nFailed log on attempt!"}), g_audit);
+    EXPECT_EQ((std::vector<std::string>{"Failed log on attempt!\n"}), g_audit);
     EXPECT_EQ(1, g_beeps);
     {
         Script s;
@@ -278,8 +278,8 @@ TEST_F(Dialogs, LogOnFindsTheAccountOrNone)
         CmLogOn(nullptr);
     }
     EXPECT_EQ(fallback, GetCurrentUser());
-    EXPECT_EQ((std::vector<std::string>{"\nFailed log on attempt!", "\nAnn Lee - Logged ON", "\nAnn Lee - Forced log OFF",
-                                        "\nBob - Logged ON", "\nBob - Forced log OFF"}),
+    EXPECT_EQ((std::vector<std::string>{"Failed log on attempt!\n", "Ann Lee - Logged ON\n", "Ann Lee - Forced log OFF\n",
+                                        "Bob - Logged ON\n", "Bob - Forced log OFF\n"}),
               g_audit);
     {
         // Log on with a change of password saves the file.
@@ -364,7 +364,7 @@ TEST_F(Dialogs, ASupervisorAdministersLowerAccounts)
     EXPECT_EQ(0x30u, testenv::MessageBoxes()[0].flags);
     EXPECT_EQ(0x24u, testenv::MessageBoxes()[1].flags);
     EXPECT_FALSE(QVUserListCollectables.containsReference(olga));
-    EXPECT_EQ((std::vector<std::string>{"\nSue Supervisor - Editing user database"}), g_audit);
+    EXPECT_EQ((std::vector<std::string>{"Sue Supervisor - Editing user database\n"}), g_audit);
     // Escape after a change reported it: the file holds Carl.
     QVUserListCollectables.clearAndDestroy();
     SetDefaultUser(nullptr);
