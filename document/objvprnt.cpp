@@ -32,9 +32,13 @@ void QVVirtualSetParentObject::RestoreAttribute(short id, RestoreInfo* info)
     PRECONDITION(info);
     short a[NodeLists];
     switch (id) {
-    // The counts are channels x per-channel counts: the set's own limit.
+    // The stored counts stand only until registration derives them again
+    // from the channels and per-channel counts, which are held below.
     case AttrNodeCounts:
-    case AttrOldNodeCounts: RestoreCounts(info, MaxSetNodes); break;
+    case AttrOldNodeCounts:
+        RestoreQuad(info, a[0], a[1], a[2], a[3]);
+        for (int i = 0; i < NodeLists; ++i) counts[i] = a[i];
+        break;
     case AttrSetId: setId = static_cast<unsigned long>(RestoreLong(info)); break;
     case AttrChannels: {
         short n = RestoreShort(info);

@@ -138,11 +138,14 @@ tolmir_down() {
 }
 
 # Runs the selected build's ctest entries (arguments go to ctest). An entry
-# that fails runs once more, as a guard, and is named when the second run
-# passes; a failure on both runs fails the suite. Ends with the three
-# slowest entries beside their time limits.
+# that fails runs once more, as a guard; a failure on both runs fails the
+# suite. Ends with the three slowest entries beside their time limits, and
+# leaves for a closing summary: TOLMIR_CTEST_RESULT, ctest's result line
+# counted over both runs; TOLMIR_CTEST_AGAIN, the entries that passed only on
+# the second run; TOLMIR_CTEST_FAILED, those that failed on both.
 tolmir_ctest() {
-  local log="$BUILD_DIR/ctest.log" failed="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" rc=0 again
+  local log="$BUILD_DIR/ctest.log" failed="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" rc=0 again=
+  TOLMIR_CTEST_AGAIN= TOLMIR_CTEST_FAILED=
   rm -f "$failed"
   (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" "$@") 2>&1 | tee "$log"
   if [ "${PIPESTATUS[0]}" -ne 0 ]; then
@@ -150,14 +153,33 @@ tolmir_ctest() {
       again=$(cut -d: -f2 "$failed" | paste -sd' ')
       echo "test: running once more: $again"
       (cd "$BUILD_DIR" && ctest --output-on-failure -j "$(nproc)" --rerun-failed) 2>&1 | tee -a "$log"
-      if [ "${PIPESTATUS[0]}" -eq 0 ]; then
-        echo "test: passed only on the second run (to be mended): $again"
-      else
+      if [ "${PIPESTATUS[0]}" -ne 0 ]; then
         rc=1
+        # The second run leaves only what failed again.
+        TOLMIR_CTEST_FAILED=$(cut -d: -f2 "$failed" 2>/dev/null | paste -sd' ')
+        [ -n "$TOLMIR_CTEST_FAILED" ] || TOLMIR_CTEST_FAILED=$again
       fi
+      local name
+      for name in $again; do
+        [[ " $TOLMIR_CTEST_FAILED " == *" $name "* ]] || TOLMIR_CTEST_AGAIN+="${TOLMIR_CTEST_AGAIN:+ }$name"
+      done
+      [ -z "$TOLMIR_CTEST_AGAIN" ] || echo "test: passed only on the second run (to be mended): $TOLMIR_CTEST_AGAIN"
     else
       rc=1
+      TOLMIR_CTEST_FAILED="(ctest failed before naming an entry)"
     fi
+  fi
+  # ctest's result line of the first run, counted again over both runs.
+  TOLMIR_CTEST_RESULT=$(grep -m1 -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log")
+  if [ -z "$TOLMIR_CTEST_RESULT" ]; then
+    TOLMIR_CTEST_RESULT="ctest gave no result line"
+  elif [ -n "$again" ]; then
+    local total=${TOLMIR_CTEST_RESULT##* } lost percent
+    lost=$(wc -w <<<"$TOLMIR_CTEST_FAILED")
+    percent=$(( ((total - lost) * 100 + total / 2) / total ))
+    [ "$lost" = 0 ] || [ "$percent" -lt 100 ] || percent=99
+    TOLMIR_CTEST_RESULT="$percent% tests passed, $lost tests failed out of $total"
+    [ -z "$TOLMIR_CTEST_AGAIN" ] || TOLMIR_CTEST_RESULT+="; $(wc -w <<<"$TOLMIR_CTEST_AGAIN") passed only on the second run"
   fi
   echo "test: the slowest entries of the $TOLMIR_BITS-bit build (time / limit):"
   sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\2 \1/p' "$log" | sort -rn | head -3 |

@@ -1,5 +1,6 @@
 #include "document/objparnt.h"
 #include "document/objinode.h"
+#include "document/objvprnt.h"
 #include "document/objwire.h"
 #include "document/objxnode.h"
 #include "document/painttest.h"
@@ -344,6 +345,37 @@ TEST_F(ParentObjects, DamagedNestingIsRefusedWhileReading)
         {with(8006, 21, NodeControlOutput), 0},
     };
     for (const Case& k : cases) EXPECT_EQ(k.code, ReadError(k.bytes)) << (&k - cases);
+}
+
+// A count beyond what one side of a block holds is damage, refused while
+// reading: registration would make and match every one of its nodes. A
+// virtual set's counts are its channels times its per-channel counts.
+TEST_F(ParentObjects, NodeCountsBeyondASideAreRefusedWhileReading)
+{
+    auto with = [](int shortHand, int id, int a, int b, int c, int d) {
+        Bytes bytes;
+        bytes.i16(1).i16(shortHand).i16(id).i16(a).i16(b).i16(c).i16(d).i16(0);
+        return bytes.s;
+    };
+    struct Case {
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {
+        {with(51, 9001, MaxBlockNodes, 0, MaxBlockNodes, -5), 0},
+        {with(51, 9001, MaxBlockNodes + 1, 0, 0, 0), 3},
+        {with(51, 9001, 0, 0, 0, 32767), 3},
+        {with(51, 4004, 0, MaxBlockNodes + 1, 0, 0), 3},
+        {with(52, 9001, 0, 0, 10000, 0), 3},
+        {with(53, 9001, 255 * 128, 0, 255 * 128, 0), 0},
+    };
+    for (const Case& k : cases) EXPECT_EQ(k.code, ReadError(k.bytes)) << (&k - cases);
+    // A set makes its nodes from its channels, never from the stored counts.
+    std::unique_ptr<QVCollectable> read(Read(with(53, 9001, 32767, 0, 32767, 0)));
+    auto* set = dynamic_cast<QVVirtualSetParentObject*>(read.get());
+    ASSERT_NE(nullptr, set);
+    set->RectifyNodes();
+    EXPECT_EQ(0u, set->Nodes(0).entries() + set->Nodes(2).entries());
 }
 
 TEST_F(ParentObjects, MatchingByPortId)
