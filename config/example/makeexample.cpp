@@ -40,8 +40,8 @@ namespace {
 
 const char* const Fader = "fader - normal";
 const char* const Knob = "knob - normal";
-const char* const Meter = "meter - level";
-const char* const ShortMeter = "meter - level, 1/2 len";
+const char* const Meter = "meter - level(tri-color)";
+const char* const ShortMeter = "meter - level(tri-color), 1/2 len";
 const char* const Library[] = {"Inputs and Outputs", "Processing"};
 // The example's engine settings, and the day every made file carries, so that
 // both builds lay down the same bytes.
