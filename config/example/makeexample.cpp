@@ -326,20 +326,14 @@ void WriteCinema(const std::string& program, const std::string& devices)
 
 // The profile of the installation, beside the program: the cinema processor
 // on the first port of the stand-in server, where the program would
-// otherwise ask for a port, and the device library shown beside the views.
-// What a user set stays as it is.
+// otherwise ask for a port. A port the user chose stays.
 void WriteProfile(const std::string& program)
 {
     std::string ini = program + "qv.ini";
-    struct Entry {
-        const char *section, *key, *value;
-    };
-    for (const Entry& e : {Entry{"SOVA", "sova1port", "COM1"}, Entry{"Tolmir", "ShowTreeView", "True"}}) {
-        char value[32] = "";
-        ::GetPrivateProfileStringA(e.section, e.key, "", value, sizeof value, ini.c_str());
-        if (!value[0] && !::WritePrivateProfileStringA(e.section, e.key, e.value, ini.c_str()))
-            Fail("could not write " + ini);
-    }
+    char port[32] = "";
+    ::GetPrivateProfileStringA("SOVA", "sova1port", "", port, sizeof port, ini.c_str());
+    if (!port[0] && !::WritePrivateProfileStringA("SOVA", "sova1port", "COM1", ini.c_str()))
+        Fail("could not write " + ini);
 }
 
 int PrintBox(HWND, const char* text, const char* caption, UINT)

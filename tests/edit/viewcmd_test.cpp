@@ -329,7 +329,7 @@ TEST_F(Commands, DefineDeviceMakesAMissingLibraryFolder)
         ~Forget() { IniWriteString("Directories", "DevicePath", nullptr); }
     } forget;
     // Removed by the user; and named in the profile, two levels of it new.
-    for (std::string folder : {devices.str(), dir.file("Library\Devices\")}) {
+    for (std::string folder : {devices.str(), dir.file("Library\\Devices\\")}) {
         IniWriteString("Directories", "DevicePath", folder.c_str());
         testenv::RemoveTree(devices.str());
         testenv::ClearMessageBoxes();
