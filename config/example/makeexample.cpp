@@ -32,6 +32,7 @@
 #include "qv/rpcdpu.h"
 #include <windows.h>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,8 +44,8 @@ const char* const Knob = "knob - normal";
 const char* const Meter = "meter - level(tri-color)";
 const char* const ShortMeter = "meter - level(tri-color), 1/2 len";
 const char* const Library[] = {"Inputs and Outputs", "Processing"};
-// The example's engine settings, and the day every made file carries, so that
-// both builds lay down the same bytes.
+// The example's engine settings, and the time its preset files carry into
+// the cinema archive, so that both builds lay down the same bytes.
 const uint32_t SampleRate = 48000;
 const SYSTEMTIME Made = {2000, 1, 6, 1, 12, 0, 0, 0};
 
@@ -392,11 +393,14 @@ int main()
     } catch (const Failure& f) {
         std::fprintf(stderr, "makeexample: %s\n", f.text.c_str());
         result = 1;
-    } catch (const QVerror& e) {
+    } catch (const QVxmsg& e) {
         std::fprintf(stderr, "makeexample: %s\n", e.text.data());
         result = 1;
     } catch (const RWCString& text) {
         std::fprintf(stderr, "makeexample: %s\n", text.data());
+        result = 1;
+    } catch (...) {
+        std::fprintf(stderr, "makeexample: failed\n");
         result = 1;
     }
     ExitObjectModules();
