@@ -23,6 +23,17 @@ RWCString LastDevicePath;
 
 void Status(const char* text) { SetStatus(1, text, SB_IMAGE_NONE, StatusMask, 0); }
 
+// A library folder the user removed, or one the profile names anew, is made
+// again, each missing level in turn; what cannot be made shows when the
+// file is written.
+void MakeFolders(const RWCString& folder)
+{
+    std::string path = folder.str();
+    for (size_t at = path.find('\\', path.size() > 2 && path[1] == ':' ? 3 : 1); at != std::string::npos;
+         at = path.find('\\', at + 1))
+        ::CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
+}
+
 // One row: its action, its enabler and the privilege it needs (0 none).
 struct CommandRow {
     unsigned long id;
@@ -215,7 +226,9 @@ void QVView::DefineDevice()
             return;
         }
     }
-    RWCString path = GetDevicePath() + "New Device.dvc";
+    RWCString folder = GetDevicePath();
+    MakeFolders(folder);
+    RWCString path = folder + "New Device.dvc";
     MakeUniqueFileName(path);
     if (!SaveViewFile(path.data(), device.get(), nullptr)) {
         Status("Device not defined");

@@ -318,6 +318,28 @@ TEST_F(Commands, DefineDeviceWritesNumberedFilesWithTheSelectionAndItsWires)
     EXPECT_EQ(5u, view->Objects().entries());
 }
 
+TEST_F(Commands, DefineDeviceMakesAMissingLibraryFolder)
+{
+    view->ChangeMode(MODE_EDIT);
+    viewtest::Item* item = new viewtest::Item(10, 10);
+    QVObjectList list = viewtest::ListOf({item});
+    view->InsertObjects(list);
+    view->SetSelected(item, true);
+    struct Forget {
+        ~Forget() { IniWriteString("Directories", "DevicePath", nullptr); }
+    } forget;
+    // Removed by the user; and named in the profile, two levels of it new.
+    for (std::string folder : {devices.str(), dir.file("Library\\Devices\\")}) {
+        IniWriteString("Directories", "DevicePath", folder.c_str());
+        testenv::RemoveTree(devices.str());
+        testenv::ClearMessageBoxes();
+        view->DefineDevice();
+        EXPECT_EQ("Device defined", Field1()) << folder;
+        EXPECT_TRUE(testenv::Exists(folder + "New Device.dvc")) << folder;
+        EXPECT_TRUE(testenv::MessageBoxes().empty()) << folder;
+    }
+}
+
 TEST_F(Commands, AFailedDefineDeviceWritesNothing)
 {
     view->ChangeMode(MODE_EDIT);
@@ -325,7 +347,11 @@ TEST_F(Commands, AFailedDefineDeviceWritesNothing)
     QVObjectList list = viewtest::ListOf({item});
     view->InsertObjects(list);
     view->SetSelected(item, true);
+    // A file where the library folder belongs: no folder can be made there.
     testenv::RemoveTree(devices.str());
+    std::string blocked = devices.str();
+    blocked.pop_back();
+    testenv::WriteFile(blocked, "not a folder");
     testenv::ClearMessageBoxes();
     view->DefineDevice();
     EXPECT_EQ("Device not defined", Field1());
@@ -336,7 +362,7 @@ TEST_F(Commands, AFailedDefineDeviceWritesNothing)
     testenv::ClearMessageBoxes();
     view->DefineDevice();
     EXPECT_EQ("Device not defined", Field1());
-    EXPECT_TRUE(testenv::MessageBoxes().empty());
+    EXPECT_TRUE(testenv::MessageBoxes().empty());    ::DeleteFileA(blocked.c_str());
 }
 
 TEST_F(Commands, TheObjectKindMenuFollowsTheRegistry)

@@ -1,6 +1,6 @@
 // The cinema program as a process: a second copy finds the first by its
 // frame's class, hands its file words over and ends with 0; the first then
-// closes cleanly.
+// closes cleanly. And the cinema configuration the build lays down starts it.
 #include "config/cfgscn.h"
 #include "document/objalg.h"
 #include "document/qvwfile.h"
@@ -102,4 +102,60 @@ TEST(CinemaProgram, ASecondCopyHandsItsFilesToTheFirstAndEndsWithZero)
 
     ::PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, first.Wait(20000)) << Joined(Boxes(first, frame));
+}
+
+namespace {
+
+void CopyFolder(const std::string& from, const std::string& to)
+{
+    ::CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((from + "*").c_str(), &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << from;
+    do {
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        ASSERT_TRUE(::CopyFileA((from + fd.cFileName).c_str(), (to + fd.cFileName).c_str(), FALSE)) << fd.cFileName;
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+}
+
+} // namespace
+
+// The cinema configuration the build lays down, with its profile: the cinema
+// program started from the folder comes up on-line with it, asking nothing.
+TEST(CinemaExample, TheProgramFolderAsBuiltStartsOnLine)
+{
+    testenv::TempDir dir;
+    std::string from = std::string(TOLMIR_PROGRAM_DIR);
+    for (char& c : from)
+        if (c == '/') c = '\\';
+    for (const char* name : {"zt500.exe", "qvdpu.exe", "morlan.fon"})
+        ASSERT_TRUE(::CopyFileA((from + name).c_str(), dir.file(name).c_str(), FALSE)) << name;
+    for (const char* folder : {"System\\", "Bmps\\"}) CopyFolder(from + folder, dir.file(folder));
+    ::CreateDirectoryA(dir.file("User Files").c_str(), nullptr);
+    struct Forget {
+        ~Forget() { IniWriteString("communications", "ShMemName", nullptr); }
+    } forget;
+    std::string prefix = serverproc::UsePrefix("CinemaExample");
+    testenv::WriteFile(dir.file("qv.ini"), testenv::ReadFile(from + "qv.ini") +
+                                               "[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=" +
+                                               prefix + "\r\n[QVDPU]\r\nTestControl=True\r\n");
+
+    Process program;
+    ASSERT_TRUE(program.Start(dir.file("zt500.exe"), "/ns", dir.path()));
+    HWND frame = programproc::FrameOf(program);
+    ASSERT_NE(nullptr, frame);
+    ASSERT_TRUE(serverproc::WaitForServer(0));
+    std::unique_ptr<QVdpuVirtual> client(CreateDpuClient("loc2", "loc2", nullptr));
+    ASSERT_NE(nullptr, client);
+    EXPECT_TRUE(testenv::PumpUntil(
+        [&] {
+            return SovaReport(*client).find("COM1Online=1\n") != std::string::npos && Shows(frame, "ZT500") &&
+                   Boxes(program, frame).empty();
+        },
+        30000))
+        << Joined(Boxes(program, frame)) << "\n" << SovaReport(*client);
+    client.reset();
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_EQ(0, program.Wait(20000)) << Joined(Boxes(program, frame));
 }

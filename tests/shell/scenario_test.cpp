@@ -1,9 +1,11 @@
 // The design program end to end, driven as a user drives it: the real
 // program from a private program folder with the real stand-in server, a view
 // opened through the file dialog, compiled, a fader dragged with the mouse,
-// the view saved, closed and opened again from the recent files. The test
-// reads the engine through a client of its own and waits only on windows and
-// states it can see from outside.
+// the view saved, closed and opened again from the recent files; and the
+// example the build lays down, opened as the README opens it, compiled, with
+// a device of its library inserted from the Device menu. The tests read the
+// engine through a client of their own and wait only on windows and states
+// they can see from outside.
 #include "config/cfgopts.h"
 #include "document/block.h"
 #include "document/bitmap.h"
@@ -22,6 +24,7 @@
 #include "support/testenv.h"
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -581,5 +584,130 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
     EXPECT_TRUE(testenv::PumpUntil([&] { return (code = program.Wait(0)) != -1; }, Long));
     EXPECT_EQ(0, code);
     EXPECT_EQ(saved, testenv::ReadFile(path));
+    serverproc::StopServer(0);
+}
+
+namespace {
+
+// The program folder as the build lays it down, example and all.
+void CopyTree(const std::string& from, const std::string& to)
+{
+    ::CreateDirectoryA(to.c_str(), nullptr);
+    WIN32_FIND_DATAA fd;
+    HANDLE h = ::FindFirstFileA((from + "\\*").c_str(), &fd);
+    ASSERT_NE(INVALID_HANDLE_VALUE, h) << from;
+    do {
+        std::string name = fd.cFileName;
+        if (name == "." || name == "..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            CopyTree(from + "\\" + name, to + "\\" + name);
+        else
+            ASSERT_TRUE(::CopyFileA((from + "\\" + name).c_str(), (to + "\\" + name).c_str(), FALSE)) << name;
+    } while (::FindNextFileA(h, &fd));
+    ::FindClose(h);
+}
+
+// The faders of a view: their engine ids and values.
+std::map<unsigned long, int> Faders(QVView* view)
+{
+    std::map<unsigned long, int> faders;
+    for (QVObject* o : view->Objects())
+        if (auto* c = dynamic_cast<QVControlObject*>(o))
+            if (c->GetControlFlags() & ControlGesture) faders[c->GetControlId()] = c->GetRawValue();
+    return faders;
+}
+
+class ExampleRun : public Scenario {
+protected:
+    void InstallExample()
+    {
+        Install();
+        for (const char* folder : {"Devices", "Views"}) CopyTree(Built() + folder, dir.file(folder));
+        // The device library beside the views, as a user shows it.
+        std::string ini = testenv::ReadFile(dir.file("qv.ini"));
+        ini.replace(ini.find("ShowTreeView=False"), 18, "ShowTreeView=True");
+        testenv::WriteFile(dir.file("qv.ini"), ini);
+    }
+    // Each fader's value as the engine holds it.
+    void EngineHolds(const std::map<unsigned long, int>& faders)
+    {
+        for (const auto& f : faders)
+            EXPECT_TRUE(reader->WaitFor(f.first, f.second)) << std::hex << f.first << ": " << reader->Value(f.first);
+    }
+};
+
+} // namespace
+
+// The first run as the README tells it: the example view opened from the
+// command line, compiled on the stand-in server, a device of the example
+// library inserted from the Device menu, compiled again, and the engine
+// holding every fader's value, the new device's too.
+TEST_F(ExampleRun, TheExampleCompilesAndTakesADeviceFromTheDeviceMenu)
+{
+    InstallExample();
+    const std::string path = dir.file("Views\\Example.qvw");
+    std::unique_ptr<QVView> example(ReadView(path));
+    ASSERT_TRUE(example);
+    const std::map<unsigned long, int> faders = Faders(example.get());
+    ASSERT_GE(faders.size(), 2u);
+
+    programproc::Process program;
+    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "Views\\Example.qvw", dir.path()));
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
+    }, Long));
+    ASSERT_TRUE(ParkPointer());
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
+    HWND view = nullptr;
+    ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "Example.qvw")) != nullptr; }, Long));
+    reader.reset(new EngineReader);
+    ASSERT_TRUE(reader->client) << "the program started its server";
+
+    Compile(view);
+    EngineHolds(faders);
+
+    // Device > Processing > Gain, its first device, placed below the chain.
+    Front();
+    WithAlt('D');
+    ASSERT_TRUE(testenv::PumpUntil([&] { return TopWindow(ProcessOf(frame), "#32768", "") != nullptr; }, Short))
+        << "the Device menu opened";
+    Press(VK_DOWN);
+    Press(VK_RIGHT);
+    auto menus = [&] {
+        int n = 0;
+        for (HWND w = ::FindWindowA("#32768", nullptr); w; w = ::FindWindowExA(nullptr, w, "#32768", nullptr))
+            if (ProcessOf(w) == ProcessOf(frame) && ::IsWindowVisible(w)) ++n;
+        return n;
+    };
+    ASSERT_TRUE(testenv::PumpUntil([&] { return menus() == 2; }, Short)) << "the Processing folder opened";
+    Press(VK_RETURN);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return menus() == 0; }, Short)) << "the menu closed";
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Select Location"; }, Short))
+        << StatusLine(frame);
+    ASSERT_TRUE(MouseTo(Screen(view, 160, 320)));
+    Button(true);
+    Button(false);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Inserted"; }, Short)) << StatusLine(frame);
+    ASSERT_TRUE(ParkPointer());
+
+    Compile(view);
+    // Saved, the view names the new device's fader beside the others.
+    const std::string before = testenv::ReadFile(path);
+    Menu('F', 'S');
+    ASSERT_TRUE(testenv::PumpUntil([&] { return testenv::ReadFile(path) != before; }, Short)) << "the save began";
+    ASSERT_TRUE(Answers(frame)) << "and ended";
+    std::unique_ptr<QVView> saved(ReadView(path));
+    ASSERT_TRUE(saved);
+    const std::map<unsigned long, int> now = Faders(saved.get());
+    EXPECT_EQ(faders.size() + 1, now.size()) << "the Gain's fader came with it";
+    for (const auto& f : faders) EXPECT_EQ(1u, now.count(f.first)) << std::hex << f.first;
+    EngineHolds(now);
+
+    reader.reset();
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    int code = 99;
+    EXPECT_TRUE(testenv::PumpUntil([&] { return (code = program.Wait(0)) != -1; }, Long))
+        << ::testing::PrintToString(programproc::Boxes(program, frame));
+    EXPECT_EQ(0, code);
     serverproc::StopServer(0);
 }
