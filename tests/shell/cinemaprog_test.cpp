@@ -141,8 +141,13 @@ TEST(CinemaExample, TheProgramFolderAsBuiltStartsOnLine)
         ~Forget() { IniWriteString("communications", "ShMemName", nullptr); }
     } forget;
     std::string prefix = serverproc::UsePrefix("CinemaExample");
-    testenv::WriteFile(dir.file("qv.ini"), testenv::ReadFile(from + "qv.ini") +
-                                               "[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=" +
+    // Of the profile only the processor's port the build lays down: the rest
+    // is what the user's own runs wrote there.
+    char port[32] = "";
+    ::GetPrivateProfileStringA("SOVA", "sova1port", "", port, sizeof port, (from + "qv.ini").c_str());
+    ASSERT_STRNE("", port) << "the program folder's profile names the processor's port";
+    testenv::WriteFile(dir.file("qv.ini"), std::string("[SOVA]\r\nsova1port=") + port +
+                                               "\r\n[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=" +
                                                prefix + "\r\n[QVDPU]\r\nTestControl=True\r\n");
 
     Process program;
