@@ -1,6 +1,7 @@
 # Runs the example maker under Wine: MAKER the program, BITS 32 or 64, PREFIX
-# the Wine prefix it runs in (made on first use), STAMP the file that marks
-# the example as made. A machine that runs no 32-bit code makes no example
+# the Wine prefix it runs in (made on first use), EXAMPLE the staging folder
+# it writes into (made anew), STAMP the file that marks the example as made,
+# FRESH the file that tells the install step the example is new. A machine that runs no 32-bit code makes no example
 # for the 32-bit build, which it cannot run either.
 if(BITS EQUAL 32)
   set(ENV{WINEARCH} win32)
@@ -25,6 +26,8 @@ if(NOT rc EQUAL 0)
   file(WRITE ${STAMP} "not made\n")
   return()
 endif()
+# No file of an earlier example stays among the new ones.
+file(REMOVE_RECURSE ${EXAMPLE})
 execute_process(COMMAND ${loader} ${MAKER} RESULT_VARIABLE rc OUTPUT_FILE ${log} ERROR_FILE ${log}
                 INPUT_FILE /dev/null)
 # The Wine session ends with the maker: nothing of it outlives the step.
@@ -35,4 +38,5 @@ if(NOT rc EQUAL 0)
   file(REMOVE ${STAMP})
   message(FATAL_ERROR "The example maker failed (${rc}):\n${text}")
 endif()
+file(WRITE ${FRESH} "new\n")
 file(WRITE ${STAMP} "made\n")

@@ -1,9 +1,11 @@
-// Lays down the example of a new installation in the program folder: a small
-// device library under "Devices\", a view made of its devices under "Views\",
-// and the cinema personality's configuration under "System\" with its preset
-// files and default settings, all written by the program's own classes. The
-// folders the program expects are made too. Run by the build from its own
-// folder; the program folder is "..\program\" beside it.
+// Makes the example of a new installation in a staging folder, laid out as
+// the program folder: a small device library under "Devices\", a view made
+// of its devices under "Views\", and the cinema personality's configuration
+// under "System\" with its preset files and default settings, all written by
+// the program's own classes. The build puts them into the program folder
+// afterwards. Run by the build from its own folder; the staging folder is
+// "..\example\" beside it, the program folder "..\program\", whose pictures
+// and font it uses and whose profile gets the cinema processor's port.
 //   makeexample
 #include "config/cfgopts.h"
 #include "config/cfgscn.h"
@@ -309,9 +311,9 @@ void Stamp(const std::string& path)
     ::CloseHandle(h);
 }
 
-void WriteCinema(const std::string& program, const std::string& devices)
+void WriteCinema(const std::string& example, const std::string& devices)
 {
-    std::string system = program + "System\\", cfg = system + "ZT500.cfg";
+    std::string system = example + "System\\", cfg = system + "ZT500.cfg";
     std::string presets[] = {system + "ZT500.00p", system + "ZT500.01s"};
     Document doc(cfg);
     BuildExample(doc, devices, "ZT500: Input through Gain to Output");
@@ -354,6 +356,7 @@ void MakeFolder(const std::string& path)
 int main()
 {
     const std::string program = seam::ProgramFolder() + "..\\program\\";
+    const std::string example = seam::ProgramFolder() + "..\\example\\";
     // Settings of the run in a scratch folder: the example owes nothing to a
     // profile.
     char temp[MAX_PATH];
@@ -377,18 +380,19 @@ int main()
 
     int result = 0;
     try {
-        const std::string devices = program + "Devices\\";
-        for (const char* folder : {"Devices", "Views", "System", "User Files"}) MakeFolder(program + folder);
+        const std::string devices = example + "Devices\\";
+        MakeFolder(example);
+        for (const char* folder : {"Devices", "Views", "System"}) MakeFolder(example + folder);
         for (const char* folder : Library) MakeFolder(devices + folder);
         for (const DeviceSpec& d : Devices()) WriteDevice(devices, d);
         {
-            std::string path = program + "Views\\Example.qvw";
+            std::string path = example + "Views\\Example.qvw";
             Document doc(path);
             BuildExample(doc, devices, "Example: Input through Gain to Output");
             std::unique_ptr<QVCompileOptions> options(Options());
             Save(path, doc.View(), options.get());
         }
-        WriteCinema(program, devices);
+        WriteCinema(example, devices);
         WriteProfile(program);
     } catch (const Failure& f) {
         std::fprintf(stderr, "makeexample: %s\n", f.text.c_str());

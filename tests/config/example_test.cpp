@@ -1,8 +1,10 @@
-// The example the build lays down in the program folder: every device, view
-// and cinema file reads back whole through the program's own readers and
-// writes back to the same bytes, its objects hang together, the cinema
-// configuration's archive and preset files belong to it, and the other build,
-// where it is there, laid down the same bytes.
+// The example the build makes and lays down in the program folder: every
+// device, view and cinema file reads back whole through the program's own
+// readers and writes back to the same bytes, its objects hang together, the
+// cinema configuration's archive and preset files belong to it, the other
+// build, where it is there, made the same bytes, and each file is in the
+// program folder. The files read are the ones the build made: those in the
+// program folder are the user's to change.
 #include "config/cfgopts.h"
 #include "config/cfgscn.h"
 #include "document/block.h"
@@ -30,16 +32,25 @@ namespace {
 
 using painttest::BuiltProgramDir;
 
-// The files of a folder and its sub-folders, relative to the program folder.
-void Walk(const std::string& program, const std::string& folder, std::vector<std::string>& files)
+// The example as the build made it, laid out as the program folder.
+std::string BuiltExampleDir()
+{
+    std::string dir = TOLMIR_BUILT_EXAMPLE_DIR;
+    for (char& c : dir)
+        if (c == '/') c = '\\';
+    return dir;
+}
+
+// The files of a folder and its sub-folders, relative to the root.
+void Walk(const std::string& root, const std::string& folder, std::vector<std::string>& files)
 {
     WIN32_FIND_DATAA fd;
-    HANDLE h = ::FindFirstFileA((program + folder + "\\*").c_str(), &fd);
+    HANDLE h = ::FindFirstFileA((root + folder + "\\*").c_str(), &fd);
     if (h == INVALID_HANDLE_VALUE) return;
     do {
         std::string name = fd.cFileName;
         if (name == "." || name == "..") continue;
-        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Walk(program, folder + "\\" + name, files);
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Walk(root, folder + "\\" + name, files);
         else files.push_back(folder + "\\" + name);
     } while (::FindNextFileA(h, &fd));
     ::FindClose(h);
@@ -59,11 +70,12 @@ bool IsViewFile(const std::string& path)
     return ext == ".dvc" || ext == ".qvw" || ext == ".cfg";
 }
 
-// The sibling build of the other word size: "build" beside "build64".
-std::string OtherProgramDir()
+// The example of the sibling build of the other word size: "build" beside
+// "build64".
+std::string OtherExampleDir()
 {
-    std::string dir = BuiltProgramDir();
-    const std::string tail = "\\program\\";
+    std::string dir = BuiltExampleDir();
+    const std::string tail = "\\example\\";
     std::string build = dir.substr(0, dir.size() - tail.size());
     if (build.size() > 2 && build.compare(build.size() - 2, 2, "64") == 0) build.resize(build.size() - 2);
     else build += "64";
@@ -80,7 +92,8 @@ protected:
         InitViewModes();
         testenv::ClearMessageBoxes();
         program = BuiltProgramDir();
-        for (const char* folder : {"Devices", "Views", "System"}) Walk(program, folder, files);
+        example = BuiltExampleDir();
+        for (const char* folder : {"Devices", "Views", "System"}) Walk(example, folder, files);
     }
     void TearDown() override
     {
@@ -102,7 +115,7 @@ protected:
     }
 
     std::unique_ptr<painttest::ObjectModules> modules;
-    std::string program;
+    std::string program, example;
     std::vector<std::string> files;
     testenv::TempDir dir;
 };
@@ -114,15 +127,19 @@ TEST_F(ExampleFiles, EveryViewAndDeviceReadsBackWholeAndHangsTogether)
     std::set<std::string> named(files.begin(), files.end());
     for (const char* file : {"Views\\Example.qvw", "System\\ZT500.cfg", "Devices\\Processing\\Gain.dvc",
                              "Devices\\Processing\\Meter.dvc", "Devices\\Inputs and Outputs\\Input.dvc"})
-        EXPECT_EQ(1u, named.count(file)) << file << " is laid down";
-    for (const char* folder : {"Devices", "Views", "System", "User Files", "Bmps"})
-        EXPECT_TRUE(::GetFileAttributesA((program + folder).c_str()) & FILE_ATTRIBUTE_DIRECTORY) << folder;
+        EXPECT_EQ(1u, named.count(file)) << file << " is made";
+    for (const char* folder : {"Devices", "Views", "System", "User Files", "Bmps"}) {
+        DWORD attributes = ::GetFileAttributesA((program + folder).c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) << folder;
+    }
+    // Laid down in the program folder; what is in them there is the user's.
+    for (const std::string& file : files) EXPECT_TRUE(testenv::Exists(program + file)) << file << " is laid down";
 
     int devices = 0;
     for (const std::string& file : files) {
         if (!IsViewFile(file)) continue;
         SCOPED_TRACE(file);
-        const std::string path = program + file;
+        const std::string path = example + file;
         std::unique_ptr<QVCompileOptions> options;
         std::unique_ptr<QVView> view(Read(path, options));
         ASSERT_NE(nullptr, view.get());
@@ -183,7 +200,7 @@ TEST_F(ExampleFiles, EveryViewAndDeviceReadsBackWholeAndHangsTogether)
 
 TEST_F(ExampleFiles, TheCinemaSettingsBelongToItsConfiguration)
 {
-    const std::string system = program + "System\\", cfg = system + "ZT500.cfg";
+    const std::string system = example + "System\\", cfg = system + "ZT500.cfg";
     std::unique_ptr<QVCompileOptions> options;
     std::unique_ptr<QVView> view(Read(cfg, options));
     ASSERT_NE(nullptr, view.get());
@@ -217,14 +234,14 @@ TEST_F(ExampleFiles, TheCinemaSettingsBelongToItsConfiguration)
 
 TEST_F(ExampleFiles, BothBuildsLayDownTheSameBytes)
 {
-    const std::string other = OtherProgramDir();
+    const std::string other = OtherExampleDir();
     if (!testenv::Exists(other + "Views\\Example.qvw")) {
-        std::printf("the other build laid down no example at %s\n", other.c_str());
+        std::printf("the other build made no example at %s\n", other.c_str());
         return;
     }
     std::vector<std::string> theirs;
     for (const char* folder : {"Devices", "Views", "System"}) Walk(other, folder, theirs);
     EXPECT_EQ(std::set<std::string>(files.begin(), files.end()), std::set<std::string>(theirs.begin(), theirs.end()));
     for (const std::string& file : files)
-        EXPECT_EQ(testenv::ReadFile(program + file), testenv::ReadFile(other + file)) << file;
+        EXPECT_EQ(testenv::ReadFile(example + file), testenv::ReadFile(other + file)) << file;
 }

@@ -123,22 +123,31 @@ void CopyFolder(const std::string& from, const std::string& to)
 
 // The cinema configuration the build lays down, with its profile: the cinema
 // program started from the folder comes up on-line with it, asking nothing.
+// The configuration is the one the build made, not the program folder's copy,
+// which its user may have changed.
 TEST(CinemaExample, TheProgramFolderAsBuiltStartsOnLine)
 {
     testenv::TempDir dir;
-    std::string from = std::string(TOLMIR_PROGRAM_DIR);
-    for (char& c : from)
-        if (c == '/') c = '\\';
+    std::string from = std::string(TOLMIR_PROGRAM_DIR), example = std::string(TOLMIR_EXAMPLE_DIR);
+    for (std::string* path : {&from, &example})
+        for (char& c : *path)
+            if (c == '/') c = '\\';
     for (const char* name : {"zt500.exe", "qvdpu.exe", "morlan.fon"})
         ASSERT_TRUE(::CopyFileA((from + name).c_str(), dir.file(name).c_str(), FALSE)) << name;
-    for (const char* folder : {"System\\", "Bmps\\"}) CopyFolder(from + folder, dir.file(folder));
+    CopyFolder(example + "System\\", dir.file("System\\"));
+    CopyFolder(from + "Bmps\\", dir.file("Bmps\\"));
     ::CreateDirectoryA(dir.file("User Files").c_str(), nullptr);
     struct Forget {
         ~Forget() { IniWriteString("communications", "ShMemName", nullptr); }
     } forget;
     std::string prefix = serverproc::UsePrefix("CinemaExample");
-    testenv::WriteFile(dir.file("qv.ini"), testenv::ReadFile(from + "qv.ini") +
-                                               "[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=" +
+    // Of the profile only the processor's port the build lays down: the rest
+    // is what the user's own runs wrote there.
+    char port[32] = "";
+    ::GetPrivateProfileStringA("SOVA", "sova1port", "", port, sizeof port, (from + "qv.ini").c_str());
+    ASSERT_STRNE("", port) << "the program folder's profile names the processor's port";
+    testenv::WriteFile(dir.file("qv.ini"), std::string("[SOVA]\r\nsova1port=") + port +
+                                               "\r\n[Tolmir]\r\nMaximizeFrame=False\r\n[communications]\r\nShMemName=" +
                                                prefix + "\r\n[QVDPU]\r\nTestControl=True\r\n");
 
     Process program;

@@ -43,14 +43,18 @@ const long FaderX = 60, FaderY = 40, GainX = 180, GainY = 60;
 const short StartValue = 8000;
 const int Rise = 30; // pixels the fader is dragged up
 
-// The program folder the build lays down.
-std::string Built()
+std::string WinePath(std::string dir)
 {
-    std::string dir = TOLMIR_PROGRAM_DIR;
     for (char& c : dir)
         if (c == '/') c = '\\';
     return dir;
 }
+
+// The program folder the build lays down.
+std::string Built() { return WinePath(TOLMIR_PROGRAM_DIR); }
+
+// The example as the build made it: the program folder's copy is the user's.
+std::string Example() { return WinePath(TOLMIR_EXAMPLE_DIR); }
 
 // ---------------------------------------------------------------- the process
 
@@ -589,7 +593,7 @@ TEST_F(Scenario, AViewOpenedCompiledDraggedSavedClosedAndReopened)
 
 namespace {
 
-// The program folder as the build lays it down, example and all.
+// A folder and its sub-folders, copied whole.
 void CopyTree(const std::string& from, const std::string& to)
 {
     ::CreateDirectoryA(to.c_str(), nullptr);
@@ -622,7 +626,7 @@ protected:
     void InstallExample()
     {
         Install();
-        for (const char* folder : {"Devices", "Views"}) CopyTree(Built() + folder, dir.file(folder));
+        for (const char* folder : {"Devices", "Views"}) CopyTree(Example() + folder, dir.file(folder));
         // The device library beside the views, as a user shows it.
         std::string ini = testenv::ReadFile(dir.file("qv.ini"));
         ini.replace(ini.find("ShowTreeView=False"), 18, "ShowTreeView=True");
