@@ -33,6 +33,20 @@ std::string SerialSwitch(const char* commandLine)
     return std::string();
 }
 
+// The program starts the server in the middle of a command, with a box of its
+// own open for that command: the server's window shows as asked but leaves the
+// activation, and so the keys, with the window the user is working in.
+int WithoutActivation(int show)
+{
+    switch (show) {
+    case SW_SHOW: return SW_SHOWNA;
+    case SW_SHOWNORMAL:
+    case SW_SHOWDEFAULT: return SW_SHOWNOACTIVATE;
+    case SW_SHOWMINIMIZED: return SW_SHOWMINNOACTIVE;
+    default: return show;
+    }
+}
+
 } // namespace
 
 DpuServerWindow::DpuServerWindow(int serverNumber) : server(serverNumber)
@@ -218,7 +232,7 @@ int RunDpuServer(HINSTANCE instance, const char* commandLine, int show)
     } else {
         w.Engine().Print(server ? "Sound engine server B ready\n" : "Sound engine server ready\n");
     }
-    ::ShowWindow(w.Handle(), show);
+    ::ShowWindow(w.Handle(), WithoutActivation(show));
     MSG msg;
     for (;;) {
         // The serial line is looked at between messages, every few ms.

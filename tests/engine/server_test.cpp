@@ -351,6 +351,27 @@ TEST_F(Server, AServerThatDiedLeavesCallsRefusedAndANewOneTakesOver)
     EXPECT_EQ(0, st);
 }
 
+// Started in the middle of a command, the server shows its window and leaves
+// the activation with the window the user works in: the keys still reach the
+// program's box.
+TEST_F(Server, ShowsItsWindowWithoutTakingTheActivation)
+{
+    HWND own = ::CreateWindowExA(0, "STATIC", "the program's box", WS_POPUP | WS_CAPTION | WS_VISIBLE, 300, 300, 300,
+                                 120, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(own);
+    ::SetForegroundWindow(own);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return ::GetForegroundWindow() == own; }, 10000));
+    StartDpuServer("loc1");
+    ASSERT_TRUE(WaitForServer(0));
+    HWND server = RegisteredWindow(0);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsWindowVisible(server) != FALSE; }, 20000));
+    // Its thread is back in its message loop, past showing the window.
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(::SendMessageTimeoutA(server, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &result));
+    EXPECT_EQ(own, ::GetForegroundWindow());
+    ::DestroyWindow(own);
+}
+
 TEST_F(Server, ALocationInUseByAnotherProcessIsRefusedWith19)
 {
     char self[MAX_PATH];

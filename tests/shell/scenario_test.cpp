@@ -715,3 +715,76 @@ TEST_F(ExampleRun, TheExampleCompilesAndTakesADeviceFromTheDeviceMenu)
     EXPECT_EQ(0, code);
     serverproc::StopServer(0);
 }
+
+// The server gone, the next compile starts it again; the server's window comes
+// up while the compile's box is open, and the box keeps the keys and the
+// mouse: a click on its OK closes it, and so does Enter the next time.
+TEST_F(Scenario, ACompileAfterTheServerDiedLeavesItsBoxAnsweringClickAndEnter)
+{
+    Install();
+    const std::string path = dir.file("scenario.qvw");
+    WriteView(path);
+    programproc::Process program;
+    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "\"" + path + "\"", dir.path()));
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
+    }, Long));
+    ASSERT_TRUE(ParkPointer());
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
+    HWND view = nullptr;
+    ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
+    ASSERT_TRUE(serverproc::WaitForServer(0)) << "the program started its server";
+
+    // F9 in the view, up to the compile's end: the box with its OK shown.
+    auto compileBox = [&] {
+        HWND box = nullptr;
+        Front();
+        EXPECT_TRUE(testenv::PumpUntil([&] { return FocusOf(frame) == view; }, Short)) << "the view has the focus";
+        Press(VK_F9);
+        testenv::PumpUntil([&] {
+            box = TopWindow(ProcessOf(frame), "#32770", "Compiling Configuration");
+            return box && ::IsWindowVisible(::GetDlgItem(box, IDOK));
+        }, Long);
+        return box;
+    };
+    for (int round = 0; round < 2; ++round) {
+        HWND old = serverproc::RegisteredWindow(0);
+        serverproc::KillServer(0);
+        // The first call after the kill finds the link dead; the compile
+        // after that starts the server again.
+        HWND box = compileBox();
+        ASSERT_TRUE(box) << "round " << round;
+        if (!testenv::PumpUntil([&] { return serverproc::RegisteredWindow(0) != nullptr; }, 0)) {
+            ASSERT_TRUE(testenv::PumpUntil([&] { return FocusOf(box) == ::GetDlgItem(box, IDOK); }, Short));
+            Press(VK_RETURN);
+            ASSERT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, Short));
+            ASSERT_TRUE(box = compileBox()) << "round " << round;
+        }
+        HWND server = nullptr;
+        ASSERT_TRUE(testenv::PumpUntil([&] {
+            server = serverproc::RegisteredWindow(0);
+            return server && server != old;
+        }, Long)) << "the compile started the server again";
+        ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsWindowVisible(server) != FALSE; }, Long));
+        ASSERT_TRUE(Answers(server)) << "the server has shown its window";
+        EXPECT_EQ(box, Foreground()) << ClassOf(Foreground()) << " " << Text(Foreground());
+        HWND ok = ::GetDlgItem(box, IDOK);
+        if (round == 0) {
+            RECT r;
+            ::GetWindowRect(ok, &r);
+            ASSERT_TRUE(MouseTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+            Button(true);
+            Button(false);
+        } else {
+            ASSERT_TRUE(testenv::PumpUntil([&] { return FocusOf(box) == ok; }, Short));
+            Press(VK_RETURN);
+        }
+        EXPECT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(box) || !::IsWindowVisible(box); }, Short))
+            << (round == 0 ? "a click on OK" : "Enter") << " closes the box";
+        ASSERT_TRUE(ParkPointer());
+    }
+
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return program.Wait(0) != -1; }, Long));
+    serverproc::StopServer(0);
+}
