@@ -41,6 +41,23 @@ std::string Joined(const std::vector<std::string>& texts)
     return all;
 }
 
+// Started up: its server up, the processor on COM1 on-line with the
+// configuration, and no box left on screen.
+void ComesUpOnLine(Process& program, HWND frame)
+{
+    ASSERT_TRUE(serverproc::WaitForServer(0));
+    // A slot of its own: the program's link holds "loc1".
+    std::unique_ptr<QVdpuVirtual> client(CreateDpuClient("loc2", "loc2", nullptr));
+    ASSERT_NE(nullptr, client);
+    EXPECT_TRUE(testenv::PumpUntil(
+        [&] {
+            return SovaReport(*client).find("COM1Online=1\n") != std::string::npos && Shows(frame, "ZT500") &&
+                   Boxes(program, frame).empty();
+        },
+        30000))
+        << Joined(Boxes(program, frame)) << "\n" << SovaReport(*client);
+}
+
 } // namespace
 
 TEST(CinemaProgram, ASecondCopyHandsItsFilesToTheFirstAndEndsWithZero)
@@ -77,18 +94,8 @@ TEST(CinemaProgram, ASecondCopyHandsItsFilesToTheFirstAndEndsWithZero)
     ::GetClassNameA(frame, name, sizeof name);
     EXPECT_STREQ("QVFrameWindow_Vextal_1.3", name);
     // Started up: on-line with its configuration, the connect's box gone.
-    ASSERT_TRUE(serverproc::WaitForServer(0));
-    // A slot of its own: the first copy's link holds "loc1".
-    std::unique_ptr<QVdpuVirtual> client(CreateDpuClient("loc2", "loc2", nullptr));
-    ASSERT_NE(nullptr, client);
-    EXPECT_TRUE(testenv::PumpUntil(
-        [&] {
-            return SovaReport(*client).find("COM1Online=1\n") != std::string::npos && Shows(frame, "ZT500") &&
-                   Boxes(first, frame).empty();
-        },
-        30000))
-        << Joined(Boxes(first, frame)) << "\n" << SovaReport(*client);
-    client.reset();
+    ComesUpOnLine(first, frame);
+    if (HasFatalFailure()) return;
 
     {
         Process second;
@@ -154,17 +161,8 @@ TEST(CinemaExample, TheProgramFolderAsBuiltStartsOnLine)
     ASSERT_TRUE(program.Start(dir.file("zt500.exe"), "/ns", dir.path()));
     HWND frame = programproc::FrameOf(program);
     ASSERT_NE(nullptr, frame);
-    ASSERT_TRUE(serverproc::WaitForServer(0));
-    std::unique_ptr<QVdpuVirtual> client(CreateDpuClient("loc2", "loc2", nullptr));
-    ASSERT_NE(nullptr, client);
-    EXPECT_TRUE(testenv::PumpUntil(
-        [&] {
-            return SovaReport(*client).find("COM1Online=1\n") != std::string::npos && Shows(frame, "ZT500") &&
-                   Boxes(program, frame).empty();
-        },
-        30000))
-        << Joined(Boxes(program, frame)) << "\n" << SovaReport(*client);
-    client.reset();
+    ComesUpOnLine(program, frame);
+    if (HasFatalFailure()) return;
     ::PostMessageA(frame, WM_CLOSE, 0, 0);
     EXPECT_EQ(0, program.Wait(20000)) << Joined(Boxes(program, frame));
 }
