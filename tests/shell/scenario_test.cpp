@@ -262,6 +262,21 @@ Pixels Capture(HWND w, const std::vector<TRect>& boxes)
     return seen;
 }
 
+// Whether the screen shows a box drawn: a good share of its client in the
+// dialog face colour, not a rectangle left black.
+bool ShowsDialogFace(HWND box)
+{
+    RECT client;
+    if (!::GetClientRect(box, &client) || client.right <= 0 || client.bottom <= 0) return false;
+    const Pixels seen = Capture(box, {TRect(0, 0, client.right, client.bottom)});
+    const COLORREF face = ::GetSysColor(COLOR_3DFACE);
+    const uint32_t want = (GetRValue(face) << 16) | (GetGValue(face) << 8) | GetBValue(face);
+    size_t faced = 0;
+    for (uint32_t px : seen)
+        if ((px & 0xFFFFFFu) == want) ++faced;
+    return !seen.empty() && faced * 4 >= seen.size();
+}
+
 // ---------------------------------------------------------------- the engine
 
 class EngineReader {
@@ -768,6 +783,8 @@ TEST_F(Scenario, ACompileAfterTheServerDiedLeavesItsBoxAnsweringClickAndEnter)
         ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsWindowVisible(server) != FALSE; }, Long));
         ASSERT_TRUE(Answers(server)) << "the server has shown its window";
         EXPECT_EQ(box, Foreground()) << ClassOf(Foreground()) << " " << Text(Foreground());
+        EXPECT_TRUE(testenv::PumpUntil([&] { return ShowsDialogFace(box); }, Short))
+            << "the box is drawn on the screen, round " << round;
         HWND ok = ::GetDlgItem(box, IDOK);
         if (round == 0) {
             RECT r;
