@@ -805,3 +805,68 @@ TEST_F(Scenario, ACompileAfterTheServerDiedLeavesItsBoxAnsweringClickAndEnter)
     EXPECT_TRUE(testenv::PumpUntil([&] { return program.Wait(0) != -1; }, Long));
     serverproc::StopServer(0);
 }
+
+// The same for Diagnostics: with the server gone, the command starts it again
+// (after Retry, when the first try only found the link dead); the dialog keeps
+// the front once the server's window is up, is drawn, and a click on its Done
+// closes it.
+TEST_F(Scenario, DiagnosticsAfterTheServerDiedLeaveTheirDialogAnsweringAClick)
+{
+    Install();
+    const std::string path = dir.file("scenario.qvw");
+    WriteView(path);
+    programproc::Process program;
+    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "\"" + path + "\"", dir.path()));
+    ASSERT_TRUE(testenv::PumpUntil([&] {
+        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
+    }, Long));
+    ASSERT_TRUE(ParkPointer());
+    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return Document(frame, "scenario.qvw") != nullptr; }, Long));
+    ASSERT_TRUE(serverproc::WaitForServer(0)) << "the program started its server";
+
+    auto click = [](HWND button) {
+        RECT r;
+        ::GetWindowRect(button, &r);
+        ASSERT_TRUE(MouseTo(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}));
+        Button(true);
+        Button(false);
+    };
+    HWND old = serverproc::RegisteredWindow(0);
+    serverproc::KillServer(0);
+    Menu('T', 'D');
+    const DWORD pid = program.pi.dwProcessId;
+    HWND dialog = nullptr, server = nullptr;
+    auto serverBack = [&] {
+        server = serverproc::RegisteredWindow(0);
+        return server && server != old && ::IsWindowVisible(server);
+    };
+    // A problem while the link is found dead: Retry, as a user would.
+    for (int tries = 0; tries < 3; ++tries) {
+        HWND problem = nullptr;
+        ASSERT_TRUE(testenv::PumpUntil([&] {
+            dialog = TopWindow(pid, "#32770", "Hardware Diagnostics");
+            problem = TopWindow(pid, "#32770", "Diagnostics Problem");
+            return dialog && (problem || serverBack());
+        }, Long)) << "the dialog is up and the server is back";
+        if (!problem) break;
+        ASSERT_TRUE(::GetDlgItem(problem, IDRETRY)) << Text(::GetDlgItem(problem, 0xFFFF));
+        click(::GetDlgItem(problem, IDRETRY));
+        ASSERT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(problem) || !::IsWindowVisible(problem); }, Short));
+        ASSERT_TRUE(ParkPointer());
+    }
+    ASSERT_TRUE(testenv::PumpUntil(serverBack, Long)) << "Diagnostics started the server again";
+    ASSERT_TRUE(Answers(server)) << "the server has shown its window";
+    HWND done = ::GetDlgItem(dialog, 97);
+    ASSERT_TRUE(testenv::PumpUntil([&] { return ::IsWindowEnabled(done) != FALSE; }, Long)) << "the dialog is idle";
+    EXPECT_EQ(dialog, Foreground()) << ClassOf(Foreground()) << " " << Text(Foreground());
+    EXPECT_TRUE(testenv::PumpUntil([&] { return ShowsDialogFace(dialog); }, Short)) << "the dialog is drawn";
+    click(done);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); }, Short))
+        << "a click on Done closes the dialog";
+    ASSERT_TRUE(ParkPointer());
+
+    ::PostMessageA(frame, WM_CLOSE, 0, 0);
+    EXPECT_TRUE(testenv::PumpUntil([&] { return program.Wait(0) != -1; }, Long));
+    serverproc::StopServer(0);
+}
