@@ -432,6 +432,23 @@ protected:
         IniWriteString("communications", "ShMemName", prefix);
     }
 
+    // The installed program started on a view of its own, up to "Ready" with
+    // the view open and its server up.
+    void StartOnAView(programproc::Process& program, HWND& view)
+    {
+        Install();
+        const std::string path = dir.file("scenario.qvw");
+        WriteView(path);
+        ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "\"" + path + "\"", dir.path()));
+        ASSERT_TRUE(testenv::PumpUntil([&] {
+            return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
+        }, Long));
+        ASSERT_TRUE(ParkPointer());
+        ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
+        ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
+        ASSERT_TRUE(serverproc::WaitForServer(0)) << "the program started its server";
+    }
+
     // Brings the frame to the front, where the keys go.
     void Front()
     {
@@ -736,19 +753,10 @@ TEST_F(ExampleRun, TheExampleCompilesAndTakesADeviceFromTheDeviceMenu)
 // mouse: a click on its OK closes it, and so does Enter the next time.
 TEST_F(Scenario, ACompileAfterTheServerDiedLeavesItsBoxAnsweringClickAndEnter)
 {
-    Install();
-    const std::string path = dir.file("scenario.qvw");
-    WriteView(path);
     programproc::Process program;
-    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "\"" + path + "\"", dir.path()));
-    ASSERT_TRUE(testenv::PumpUntil([&] {
-        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
-    }, Long));
-    ASSERT_TRUE(ParkPointer());
-    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
     HWND view = nullptr;
-    ASSERT_TRUE(testenv::PumpUntil([&] { return (view = Document(frame, "scenario.qvw")) != nullptr; }, Long));
-    ASSERT_TRUE(serverproc::WaitForServer(0)) << "the program started its server";
+    StartOnAView(program, view);
+    if (HasFatalFailure()) return;
 
     // F9 in the view, up to the compile's end: the box with its OK shown.
     auto compileBox = [&] {
@@ -812,18 +820,10 @@ TEST_F(Scenario, ACompileAfterTheServerDiedLeavesItsBoxAnsweringClickAndEnter)
 // closes it.
 TEST_F(Scenario, DiagnosticsAfterTheServerDiedLeaveTheirDialogAnsweringAClick)
 {
-    Install();
-    const std::string path = dir.file("scenario.qvw");
-    WriteView(path);
     programproc::Process program;
-    ASSERT_TRUE(program.Start(dir.file("tolmir.exe"), "\"" + path + "\"", dir.path()));
-    ASSERT_TRUE(testenv::PumpUntil([&] {
-        return (frame = TopWindow(program.pi.dwProcessId, "QVFrameWindow_Vextal_1.3", "")) != nullptr;
-    }, Long));
-    ASSERT_TRUE(ParkPointer());
-    ASSERT_TRUE(testenv::PumpUntil([&] { return StatusLine(frame) == "Ready"; }, Long)) << StatusLine(frame);
-    ASSERT_TRUE(testenv::PumpUntil([&] { return Document(frame, "scenario.qvw") != nullptr; }, Long));
-    ASSERT_TRUE(serverproc::WaitForServer(0)) << "the program started its server";
+    HWND view = nullptr;
+    StartOnAView(program, view);
+    if (HasFatalFailure()) return;
 
     auto click = [](HWND button) {
         RECT r;
