@@ -59,28 +59,28 @@ void Fail(const std::string& text) { throw Failure{text}; }
 
 // ---------------------------------------------------------------- devices
 
-struct ControlSpec {
+struct LibraryControl {
     const char* caption;
     const char* style;
     unsigned long number;
     const char* value;
 };
 
-struct DeviceSpec {
+struct LibraryDevice {
     const char* folder;
     const char* name;
     const char* algorithm;
     long audioIn, audioOut;
     COLORREF colour;
-    std::vector<ControlSpec> controls;
+    std::vector<LibraryControl> controls;
 };
 
 // Palette colours: light green for the ends of a chain, light cyan between.
 const COLORREF Ends = 0x0280FF80, Between = 0x02FFFF80;
 
-const std::vector<DeviceSpec>& Devices()
+const std::vector<LibraryDevice>& Devices()
 {
-    static const std::vector<DeviceSpec> devices = {
+    static const std::vector<LibraryDevice> devices = {
         {Library[0], "Input", "INPUT %o", 0, 1, Ends, {{"Trim", Knob, 1, "16384"}}},
         {Library[0], "Output", "OUTPUT %i", 1, 0, Ends, {{"Level", Fader, 1, "24576"}}},
         {Library[1], "Gain", "GAIN", 1, 1, Between, {{"Level", Fader, 1, "16384"}}},
@@ -184,16 +184,22 @@ void Save(const std::string& path, QVView* view, QVCompileOptions* options)
     if (!SaveViewFile(path.c_str(), view, options)) Fail("could not write " + path);
 }
 
-void WriteDevice(const std::string& devices, const DeviceSpec& spec)
+// The device's file in the library folder.
+std::string FileOf(const std::string& devices, const LibraryDevice& entry)
 {
-    Document doc(devices + spec.folder + "\\" + spec.name + ".dvc");
+    return devices + entry.folder + "\\" + entry.name + ".dvc";
+}
+
+void WriteDevice(const std::string& devices, const LibraryDevice& entry)
+{
+    Document doc(FileOf(devices, entry));
     QVAlgorithmObject* alg = new QVAlgorithmObject;
-    alg->SetAlgorithmText(spec.algorithm);
-    alg->SetCount(0, spec.audioIn);
-    alg->SetCount(2, spec.audioOut);
+    alg->SetAlgorithmText(entry.algorithm);
+    alg->SetCount(0, entry.audioIn);
+    alg->SetCount(2, entry.audioOut);
     alg->SetFlags(PrettyText | PrettyBlock | PrettyFixedSize);
-    alg->SetCaption(spec.name);
-    alg->SetColor(spec.colour);
+    alg->SetCaption(entry.name);
+    alg->SetColor(entry.colour);
     // The caption in the colour that stands out from the block's.
     alg->SetTextColorMode(1);
     alg->SetFont(1);
@@ -202,22 +208,22 @@ void WriteDevice(const std::string& devices, const DeviceSpec& spec)
     alg->Place(0, 0);
     doc.Insert({alg});
     long x = 0;
-    for (const ControlSpec& c : spec.controls) {
+    for (const LibraryControl& c : entry.controls) {
         QVControlObject* control = Control(c.style, alg->GetAlgorithmId(), c.number, c.value, x, 50);
         QVPrettyObject* caption = Label(c.caption, 0, x, 50 + control->GetBounds().Height() + 2, 40, 14);
         doc.Insert({control, caption});
         x += 40;
     }
-    Save(devices + spec.folder + "\\" + spec.name + ".dvc", doc.View(), nullptr);
+    Save(FileOf(devices, entry), doc.View(), nullptr);
 }
 
 // ---------------------------------------------------------------- views
 
 // A device from the library placed in the document at a point, numbered
 // anew as an insertion numbers it; its algorithm object comes back.
-QVAlgorithmObject* Place(Document& doc, const std::string& devices, const DeviceSpec& spec, long x, long y)
+QVAlgorithmObject* Place(Document& doc, const std::string& devices, const LibraryDevice& entry, long x, long y)
 {
-    std::string path = devices + spec.folder + "\\" + spec.name + ".dvc";
+    std::string path = FileOf(devices, entry);
     std::unique_ptr<QVView> device(LoadViewFile(path.c_str(), false));
     if (!device) Fail("could not read " + path);
     device->MoveObjectsTo(0, 0);
@@ -234,9 +240,9 @@ QVAlgorithmObject* Place(Document& doc, const std::string& devices, const Device
     return nullptr;
 }
 
-const DeviceSpec& Spec(const char* name)
+const LibraryDevice& DeviceNamed(const char* name)
 {
-    for (const DeviceSpec& d : Devices())
+    for (const LibraryDevice& d : Devices())
         if (std::string(d.name) == name) return d;
     Fail(std::string("no device ") + name);
     return Devices().front();
@@ -265,9 +271,9 @@ QVCompileOptions* Options()
 // engine holds for the fader. Room is left for the devices a user adds.
 void BuildExample(Document& doc, const std::string& devices, const char* title)
 {
-    QVAlgorithmObject* input = Place(doc, devices, Spec("Input"), 20, 60);
-    QVAlgorithmObject* gain = Place(doc, devices, Spec("Gain"), 160, 60);
-    QVAlgorithmObject* output = Place(doc, devices, Spec("Output"), 300, 60);
+    QVAlgorithmObject* input = Place(doc, devices, DeviceNamed("Input"), 20, 60);
+    QVAlgorithmObject* gain = Place(doc, devices, DeviceNamed("Gain"), 160, 60);
+    QVAlgorithmObject* output = Place(doc, devices, DeviceNamed("Output"), 300, 60);
     doc.Wire(input->Nodes(2)[0], gain->Nodes(0)[0]);
     doc.Wire(gain->Nodes(2)[0], output->Nodes(0)[0]);
     QVControlObject* fader = FirstControl(doc.View(), gain);
@@ -384,7 +390,7 @@ int main()
         MakeFolder(example);
         for (const char* folder : {"Devices", "Views", "System"}) MakeFolder(example + folder);
         for (const char* folder : Library) MakeFolder(devices + folder);
-        for (const DeviceSpec& d : Devices()) WriteDevice(devices, d);
+        for (const LibraryDevice& d : Devices()) WriteDevice(devices, d);
         {
             std::string path = example + "Views\\Example.qvw";
             Document doc(path);
