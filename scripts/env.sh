@@ -140,8 +140,9 @@ tolmir_down() {
 # Runs the selected build's ctest entries (arguments go to ctest). An entry
 # that fails runs once more, as a guard; a failure on both runs fails the
 # suite. Ends with the three slowest entries beside their time limits, and
-# leaves for a closing summary: TOLMIR_CTEST_RESULT, ctest's result line
-# counted over both runs; TOLMIR_CTEST_AGAIN, the entries that passed only on
+# leaves for a closing summary: TOLMIR_CTEST_TOTAL and TOLMIR_CTEST_LOST, the
+# entries run and those failed on both runs; TOLMIR_CTEST_RESULT, ctest's
+# result line counted over both runs; TOLMIR_CTEST_AGAIN, the entries that passed only on
 # the second run; TOLMIR_CTEST_FAILED, those that failed on both.
 tolmir_ctest() {
   local log="$BUILD_DIR/ctest.log" failed="$BUILD_DIR/Testing/Temporary/LastTestsFailed.log" rc=0 again=
@@ -169,14 +170,21 @@ tolmir_ctest() {
       TOLMIR_CTEST_FAILED="(ctest failed before naming an entry)"
     fi
   fi
-  # ctest's result line of the first run, counted again over both runs.
-  TOLMIR_CTEST_RESULT=$(grep -m1 -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log")
-  if [ -z "$TOLMIR_CTEST_RESULT" ]; then
+  # The entries counted over both runs, and ctest's result line made of them.
+  TOLMIR_CTEST_TOTAL=0 TOLMIR_CTEST_LOST=0
+  local first
+  first=$(grep -m1 -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$log")
+  if [ -z "$first" ]; then
     TOLMIR_CTEST_RESULT="ctest gave no result line"
-  elif [ -n "$again" ]; then
-    local total=${TOLMIR_CTEST_RESULT##* } lost percent
-    lost=$(wc -w <<<"$TOLMIR_CTEST_FAILED")
-    percent=$(( ((total - lost) * 100 + total / 2) / total ))
+  else
+    TOLMIR_CTEST_TOTAL=${first##* }
+    if [ -n "$again" ]; then
+      TOLMIR_CTEST_LOST=$(wc -w <<<"$TOLMIR_CTEST_FAILED")
+    else
+      TOLMIR_CTEST_LOST=$(sed -E 's/.* ([0-9]+) tests failed.*/\1/' <<<"$first")
+    fi
+    local total=$TOLMIR_CTEST_TOTAL lost=$TOLMIR_CTEST_LOST percent
+    percent=$(( total ? ((total - lost) * 100 + total / 2) / total : 0 ))
     [ "$lost" = 0 ] || [ "$percent" -lt 100 ] || percent=99
     TOLMIR_CTEST_RESULT="$percent% tests passed, $lost tests failed out of $total"
     [ -z "$TOLMIR_CTEST_AGAIN" ] || TOLMIR_CTEST_RESULT+="; $(wc -w <<<"$TOLMIR_CTEST_AGAIN") passed only on the second run"
